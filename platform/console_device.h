@@ -1,0 +1,65 @@
+// The screen model's cells and the device a console is shown on and read from.
+//
+// The model is a fixed 80x25 screen of cells (code page 437 byte + text attribute). A device shows
+// it (a terminal, plain standard output, nothing at all in tests) and delivers keys as DOS key
+// bytes. A device is a small struct of function pointers; a null pointer means "does nothing".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace skorv {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A rectangle of screen cells, 0-based, both corners included.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct Screen {
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  std::array<Cell, kWidth * kHeight> cells{};
+  Rect window{0, 0, kWidth - 1, kHeight - 1};
+  int cursorX = 0;  // 0-based screen column
+  int cursorY = 0;  // 0-based screen row
+  uint8_t attribute = 7;
+  uint8_t startupAttribute = 7;
+  // Damage since the device last showed the model: rows whose cells changed.
+  std::array<bool, kHeight> rowDirty{};
+  bool anyDirty = false;
+
+  Cell& at(int x, int y) { return cells[static_cast<size_t>(y * kWidth + x)]; }
+  const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y * kWidth + x)]; }
+};
+
+struct ConsoleDevice {
+  void* context = nullptr;
+  // Shows the model (changed rows and the cursor). Unless `now`, at most at the frame rate; a call
+  // when no frame is due costs next to nothing. Clears the model's damage when it has shown it.
+  void (*present)(void* context, Screen& screen, bool now) = nullptr;
+  // Every byte that writeText puts on the screen, in order, for a device that shows a stream of
+  // text instead of the model (no terminal: plain lines on standard output).
+  void (*stream)(void* context, std::string_view bytes) = nullptr;
+  // Waits for the next key byte: the character, or 0 and then the PC scan code for a key without
+  // one. Returns -1 when no more input can come (end of standard input without a terminal).
+  int (*readKey)(void* context) = nullptr;
+  // Drops every key typed but not yet read.
+  void (*discardKeys)(void* context) = nullptr;
+  // True once for each Ctrl-Break (Ctrl-C) that has arrived since the last call.
+  bool (*takeBreak)(void* context) = nullptr;
+  void (*sleep)(void* context, int milliseconds) = nullptr;
+  void (*beep)(void* context) = nullptr;
+};
+
+}  // namespace skorv

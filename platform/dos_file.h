@@ -1,0 +1,90 @@
+// Files with the semantics of MS-DOS, in the current directory.
+//
+// Names are 8.3 and matched without regard to ASCII case: opening resolves the name against the
+// directory's entries (the exact spelling wins, else the first match in byte order); creating over
+// a name that exists in another case reuses that entry and its spelling. A file without any write
+// permission bit is read-only for everyone, root included. A rename never replaces its target.
+// Every operation returns a DOS error number, 0 for success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+using Error = int;
+inline constexpr Error kOk = 0;
+inline constexpr Error kFileNotFound = 2;
+inline constexpr Error kPathNotFound = 3;
+inline constexpr Error kTooManyOpenFiles = 4;
+inline constexpr Error kAccessDenied = 5;
+inline constexpr Error kShortRead = 100;
+inline constexpr Error kDiskFull = 101;
+inline constexpr Error kFileNotOpen = 103;
+inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
+
+// An open file with a read buffer and a write buffer. Records and lines go through the buffers,
+// not one system call each; a write error may therefore surface at a later write, flush or close.
+struct File {
+  int fd = -1;
+  std::string name;      // the name the program used, for messages ("USER.CTL")
+  std::string entry;     // the directory entry actually opened
+  std::vector<uint8_t> readBuffer;
+  size_t readPos = 0;    // next unread byte in readBuffer
+  size_t readEnd = 0;    // bytes held in readBuffer
+  std::vector<uint8_t> writeBuffer;
+  uint64_t position = 0; // logical position of the next read or write
+  uint64_t size = 0;     // file size in bytes as known to this process
+};
+
+// The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,
+// EMFILE/ENFILE 4, ENOSPC/EDQUOT/EFBIG 101, EIO 162, ...).
+Error fromErrno(int err);
+
+// The directory entry in the current directory that the DOS name means: the exact spelling if it
+// exists, else the first entry in byte order equal to it ignoring ASCII case, else the name itself.
+std::string resolveName(std::string_view name);
+
+// Opens an existing file for reading and writing. Missing: 2; read-only or a directory: 5.
+[[nodiscard]] Error openExisting(File& file, std::string_view name);
+// Opens an existing file for reading only (used where the program only tests for presence).
+[[nodiscard]] Error openForReading(File& file, std::string_view name);
+// Creates the file, or truncates an existing one (any case). Read-only existing file or a
+// directory of that name: 5.
+[[nodiscard]] Error create(File& file, std::string_view name);
+
+// Reads exactly out.size() bytes. Fewer bytes left in the file: 100 (position unchanged).
+[[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);
+// True when the position is at or beyond the file's size in bytes.
+bool atEnd(const File& file);
+
+// Appends bytes through the write buffer.
+[[nodiscard]] Error write(File& file, std::span<const uint8_t> bytes);
+[[nodiscard]] Error write(File& file, std::string_view bytes);
+// Appends the bytes and CR LF.
+[[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
+// Hands buffered bytes to the operating system. A short write: 101.
+[[nodiscard]] Error flush(File& file);
+// Flushes, then waits until the file's data is on the disk (fsync).
+[[nodiscard]] Error sync(File& file);
+// Flushes and closes. A file that is not open: 103.
+[[nodiscard]] Error close(File& file);
+
+// Removes the file. Missing: 2; read-only: 5.
+[[nodiscard]] Error erase(std::string_view name);
+// Renames without ever replacing: a present target (in any case) is 5, a missing source 2.
+[[nodiscard]] Error renameNoReplace(std::string_view from, std::string_view to);
+// Renames `from` onto `to` in one step, replacing `to` if it exists; the entry keeps the spelling
+// the old `to` had. Used only to put a fully written temporary file in place.
+[[nodiscard]] Error renameReplacing(std::string_view from, std::string_view to);
+// Waits until the current directory's entries are on the disk.
+[[nodiscard]] Error syncDirectory();
+
+// "Runtime error NNN at LOCATION." for the failed-operation stop.
+std::string runtimeErrorLine(Error error, std::string_view location);
+
+}  // namespace dos
