@@ -14,11 +14,6 @@ namespace {
 
 const std::string kRule(57, '\xCD');
 
-struct Row {
-  std::string text;
-  char colour;  // the letter of every glyph on the row (see innerColours)
-};
-
 // The whole inner window as drawn: title, rule, the given setting rows, the two choices, the rule
 // and the prompt, then empty rows to the bottom.
 std::vector<Row> menuRows(std::vector<Row> settings) {
@@ -33,28 +28,11 @@ std::vector<Row> menuRows(std::vector<Row> settings) {
   return rows;
 }
 
-std::string paint(const std::string& text, char colour) {
-  std::string colours = text;
-  for (char& c : colours) c = c == ' ' ? ' ' : colour;
-  return colours;
-}
-
 struct Drawn {
   ScriptedDevice dev;
   Console console = makeConsole(dev.device());
   MenuState menu;
 };
-
-void expectMenu(const Screen& screen, const std::vector<Row>& expected) {
-  std::vector<std::string> texts;
-  std::vector<std::string> colours;
-  for (const Row& row : expected) {
-    texts.push_back(row.text);
-    colours.push_back(paint(row.text, row.colour));
-  }
-  EXPECT_EQ(innerRows(screen, 1, 22), texts);
-  EXPECT_EQ(innerColours(screen, 1, 22), colours);
-}
 
 // The frame: columns 10-70 of rows 1-24 green around the black inner window (12-68, 2-23); the
 // rest of the screen black. Only blanks in the frame.
@@ -88,7 +66,7 @@ const std::vector<Row> kDefaultSettings = {
 TEST(Menu, FirstDrawingOfTheDefaults) {
   Drawn d;
   drawMenu(d.console, ConfigRecord{}, d.menu);
-  expectMenu(d.console.screen, menuRows(kDefaultSettings));
+  expectInnerRows(d.console.screen, 1, menuRows(kDefaultSettings));
   expectFrame(d.console.screen);
   // The editors start at the start of inner row 18 in light blue, inside the inner window.
   EXPECT_EQ(cursorOf(d.console.screen), (CursorAt{12, 19}));
@@ -137,7 +115,7 @@ class MenuLayout : public testing::TestWithParam<LayoutCase> {};
 TEST_P(MenuLayout, ShowsEverySettingAndShiftsAfterAFullRow) {
   Drawn d;
   drawMenu(d.console, GetParam().config, d.menu);
-  expectMenu(d.console.screen, menuRows(GetParam().settings));
+  expectInnerRows(d.console.screen, 1, menuRows(GetParam().settings));
   expectFrame(d.console.screen);
   EXPECT_EQ(cursorOf(d.console.screen), (CursorAt{12, GetParam().cursorRow}));
 }
@@ -244,7 +222,7 @@ TEST(Menu, RedrawingClearsOnlyTheInnerWindow) {
   setForeground(d.console, 132);
   writeText(d.console, "left behind by an editor");
   drawMenu(d.console, ConfigRecord{}, d.menu);
-  expectMenu(d.console.screen, menuRows(kDefaultSettings));
+  expectInnerRows(d.console.screen, 1, menuRows(kDefaultSettings));
   expectFrame(d.console.screen);
   EXPECT_EQ(cursorOf(d.console.screen), (CursorAt{12, 19}));
 }

@@ -1,6 +1,8 @@
 // Views of the setup menu's inner window (columns 12-68, rows 2-23) for readable screen tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,32 @@ inline std::vector<std::string> innerColours(const Screen& screen, int first, in
     rows.push_back(text);
   }
   return rows;
+}
+
+// A row of the inner window whose glyphs all have one colour (a letter of innerColours).
+struct Row {
+  std::string text;
+  char colour = ' ';
+};
+
+// The colour letters a row of one colour shows: the letter under every glyph, blanks blank.
+inline std::string paint(const std::string& text, char colour) {
+  std::string colours = text;
+  for (char& c : colours) c = c == ' ' ? ' ' : colour;
+  return colours;
+}
+
+// Expects inner rows first.. to read as `expected`, text and colours.
+inline void expectInnerRows(const Screen& screen, int first, const std::vector<Row>& expected) {
+  std::vector<std::string> texts;
+  std::vector<std::string> colours;
+  for (const Row& row : expected) {
+    texts.push_back(row.text);
+    colours.push_back(paint(row.text, row.colour));
+  }
+  const int last = first + static_cast<int>(expected.size()) - 1;
+  EXPECT_EQ(innerRows(screen, first, last), texts);
+  EXPECT_EQ(innerColours(screen, first, last), colours);
 }
 
 }  // namespace skorv
