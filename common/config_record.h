@@ -37,7 +37,9 @@ ConfigBytes encodeConfig(const ConfigRecord& config);
 [[nodiscard]] dos::Error writeConfig(dos::File& file, const ConfigRecord& config);
 
 // A boolean byte: any nonzero byte is true.
-constexpr bool isTrue(uint8_t flag) { return flag != 0; }
+constexpr bool isTrue(uint8_t flag) {
+  return flag != 0;
+}
 // Upper-cases only 'a' to 'z'.
 constexpr uint8_t upperCase(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;

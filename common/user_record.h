@@ -14,27 +14,27 @@ namespace skorv {
 inline constexpr size_t kUserRecordSize = 176;
 
 struct UserRecord {
-  uint8_t statusByte = 0;                   // 0: nonzero takes the record out of evaluation
-  std::array<uint8_t, 31> userName{};       // 1
-  std::array<uint8_t, 9> carried32{};       // 32
-  std::array<uint8_t, 6> carried41{};       // 41
-  std::array<uint8_t, 9> lastLogonDate{};   // 47
-  std::array<uint8_t, 6> lastLogonTime{};   // 56
-  std::array<uint8_t, 4> carried62{};       // 62
-  std::array<uint8_t, 4> carried66{};       // 66, a 32-bit value of the host's
-  uint8_t carried70 = 0;                    // 70
-  std::array<uint8_t, 31> carried71{};      // 71
-  std::array<uint8_t, 10> carried102{};     // 102
-  uint8_t carried112 = 0;                   // 112
-  std::array<uint8_t, 16> carried113{};     // 113
-  std::array<uint8_t, 5> carried129{};      // 129
-  uint8_t accessLevel = 0;                  // 134; 0 means no level
-  std::array<uint8_t, 7> carried135{};      // 135
-  int16_t kbUploaded = 0;                   // 142
-  int16_t filesUploaded = 0;                // 144
-  uint16_t kbDownloaded = 0;                // 146, unsigned
-  int16_t filesDownloaded = 0;              // 148
-  std::array<uint8_t, 26> carried150{};     // 150
+  uint8_t statusByte = 0;                  // 0: nonzero takes the record out of evaluation
+  std::array<uint8_t, 31> userName{};      // 1
+  std::array<uint8_t, 9> carried32{};      // 32
+  std::array<uint8_t, 6> carried41{};      // 41
+  std::array<uint8_t, 9> lastLogonDate{};  // 47
+  std::array<uint8_t, 6> lastLogonTime{};  // 56
+  std::array<uint8_t, 4> carried62{};      // 62
+  std::array<uint8_t, 4> carried66{};      // 66, a 32-bit value of the host's
+  uint8_t carried70 = 0;                   // 70
+  std::array<uint8_t, 31> carried71{};     // 71
+  std::array<uint8_t, 10> carried102{};    // 102
+  uint8_t carried112 = 0;                  // 112
+  std::array<uint8_t, 16> carried113{};    // 113
+  std::array<uint8_t, 5> carried129{};     // 129
+  uint8_t accessLevel = 0;                 // 134; 0 means no level
+  std::array<uint8_t, 7> carried135{};     // 135
+  int16_t kbUploaded = 0;                  // 142
+  int16_t filesUploaded = 0;               // 144
+  uint16_t kbDownloaded = 0;               // 146, unsigned
+  int16_t filesDownloaded = 0;             // 148
+  std::array<uint8_t, 26> carried150{};    // 150
 };
 
 using UserBytes = std::array<uint8_t, kUserRecordSize>;

@@ -1,0 +1,12 @@
+// skorv: the nightly ratio run over the board's user file.
+#include "common/console.h"
+#include "platform/terminal.h"
+#include "ratio/run_driver.h"
+
+int main() {
+  skorv::Console console = skorv::makeConsole(skorv::openConsoleDevice());
+  const int exitCode = skorv::runSkorv(console);
+  skorv::flushConsole(console);
+  skorv::closeConsoleDevice(console.device);
+  return exitCode;
+}
