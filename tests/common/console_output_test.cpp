@@ -64,19 +64,25 @@ TEST_F(ConsoleOutput, WritingTheBottomRightCellScrollsAtOnce) {
             (Rows{std::string(79, ' ') + "B", std::string(80, 'B')}));
 }
 
+// Every row of the screen filled with its own letter, 'A' for the first.
+void fillRowsWithLetters(Screen& screen) {
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    for (int x = 0; x < Screen::kWidth; ++x) screen.at(x, y).ch = static_cast<uint8_t>('A' + y);
+  }
+}
+
 TEST_F(ConsoleOutput, ScrollingInsideAWindowLeavesTheCellsOutsideAlone) {
-  console.screen.cells.fill(Cell{'#', 0x07});
+  fillRowsWithLetters(console.screen);
   setWindow(console, 11, 3, 20, 5);
   setBackground(console, 1);
   writeText(console, "aaaaaaaaaabbbbbbbbbbccccccccccdd");
-  const std::string left(10, '#');
-  const std::string right(60, '#');
-  const std::string full(80, '#');
+  const auto row = [](char letter, const std::string& inside) {
+    return std::string(10, letter) + inside + std::string(60, letter);
+  };
   EXPECT_EQ(screenRows(console.screen, 1, 5),
-            (Rows{full, left + "bbbbbbbbbb" + right, left + "cccccccccc" + right,
-                  left + "dd        " + right, full}));
-  const std::string dots(10, '.');
-  const std::string inside = dots + "BBBBBBBBBB" + std::string(60, '.');
+            (Rows{std::string(80, 'B'), row('C', "bbbbbbbbbb"), row('D', "cccccccccc"),
+                  row('E', "dd        "), std::string(80, 'F')}));
+  const std::string inside = std::string(10, '.') + "BBBBBBBBBB" + std::string(60, '.');
   EXPECT_EQ(attributeRows(console.screen, {{0x07, '.'}, {0x17, 'B'}}, 1, 5),
             (Rows{std::string(80, '.'), inside, inside, inside, std::string(80, '.')}));
   EXPECT_EQ(cursorOf(console.screen), (CursorAt{13, 5}));
