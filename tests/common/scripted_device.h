@@ -10,7 +10,8 @@
 // `breakPending` is set, or when the next queued entry is kCtrlBreak (which it takes). A kCtrlBreak
 // reached by readKey instead (a break while waiting for a key) is skipped and left pending for the
 // next takeBreak. present counts the calls and, like a terminal, clears the model's damage, adding
-// the number of damaged rows it was shown to `damagedRowsShown`.
+// the number of damaged rows it was shown to `damagedRowsShown`. The console keeps a pointer to
+// the ScriptedDevice: keep it alive and in place while the console is used.
 #pragma once
 
 #include <deque>
