@@ -54,7 +54,9 @@ TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
   ASSERT_EQ(cells.size(), size_t{kColumns * kRows});
   for (const gfx::SymbolCell& cell : cells) {
     ASSERT_EQ(cell.background, 1);
-    if (cell.symbol != U' ') ASSERT_EQ(cell.foreground, 2);
+    if (cell.symbol != U' ') {
+      ASSERT_EQ(cell.foreground, 2);
+    }
   }
   const std::string actual = joined(symbolRows(cells));
   std::ifstream in(SKORV_TITLE_TEST_DIR "/title_symbols_80x25.txt");
