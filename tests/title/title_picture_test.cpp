@@ -2,6 +2,7 @@
 // with the reference beside this file, and as a PNG written to the test directory for looking at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,24 +71,32 @@ TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
   }
 }
 
-TEST(TitlePicture, AsSymbolsKeepsTheTwoLinesApart) {
+// At 80x25 a dot row is 4.8 pixels, more than the 4 blank pixel rows between the lines, so the
+// lines may share a cell row; they are told apart by their widths: "G T" above, "SKORV" below.
+TEST(TitlePicture, AsSymbolsShowsTheNarrowLineAboveTheWideOne) {
   const ShownTitle title = showTitle();
   const std::vector<gfx::SymbolCell> cells =
       gfx::poolOntoSymbols(title.fb, title.background, kColumns, kRows);
-  // Rows with ink, as runs: the two lines are two runs with at least one blank row between.
-  std::vector<int> inkRows;
+  struct Span {
+    int row, left, right;
+  };
+  std::vector<Span> inkRows;
   for (int r = 0; r < kRows; ++r) {
+    Span span{r, kColumns, -1};
     for (int c = 0; c < kColumns; ++c) {
-      if (cells[static_cast<size_t>(r * kColumns + c)].symbol != U' ') {
-        inkRows.push_back(r);
-        break;
-      }
+      if (cells[static_cast<size_t>(r * kColumns + c)].symbol == U' ') continue;
+      span.left = std::min(span.left, c);
+      span.right = std::max(span.right, c);
     }
+    if (span.right >= 0) inkRows.push_back(span);
   }
-  ASSERT_FALSE(inkRows.empty());
-  int runs = 1;
-  for (size_t i = 1; i < inkRows.size(); ++i) runs += inkRows[i] != inkRows[i - 1] + 1;
-  EXPECT_EQ(runs, 2) << joined(symbolRows(cells));
+  ASSERT_GE(inkRows.size(), 4u) << joined(symbolRows(cells));
+  const Span top = inkRows.front();
+  const Span bottom = inkRows.back();
+  EXPECT_LT((top.right - top.left) * 4, (bottom.right - bottom.left) * 3)
+      << joined(symbolRows(cells));
+  // Both lines are centred on the same column.
+  EXPECT_NEAR(top.left + top.right, bottom.left + bottom.right, 2);
 }
 
 }  // namespace
