@@ -90,6 +90,9 @@ struct Mode {
   std::string_view driver;
   int width;
   int height;
+  friend std::ostream& operator<<(std::ostream& os, const Mode& m) {
+    return os << m.driver << " " << m.width << "x" << m.height;
+  }
 };
 
 // The title drawn on a display of the given mode; the lines' ink, split between the anchors.
