@@ -16,7 +16,7 @@ constexpr uint8_t kScanShiftTab = 15;
 constexpr uint8_t kScanAltO = 24;
 constexpr size_t kLongestSequence = 32;  // a longer unfinished sequence is noise, dropped
 
-// The scan codes of one key without a character, by the modifier held (0: no such key).
+// The scan codes of one key without a character, by the modifier held.
 struct ExtendedKey {
   uint8_t plain = 0;
   uint8_t shift = 0;
@@ -24,62 +24,28 @@ struct ExtendedKey {
   uint8_t alt = 0;
 };
 
+// clang-format off
 enum KeyIndex : uint8_t {
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
   kKeyCount
 };
 
 constexpr std::array<ExtendedKey, kKeyCount> kExtendedKeys = {{
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {133, 135, 137, 139},
-    {134, 136, 138, 140},
+    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140},
     // Shift on the grey cursor keys gives the plain key, as on the PC.
-    {72, 72, 141, 152},
-    {80, 80, 145, 160},
-    {75, 75, 115, 155},
-    {77, 77, 116, 157},
-    {71, 71, 119, 151},
-    {79, 79, 117, 159},
-    {73, 73, 132, 153},
-    {81, 81, 118, 161},
-    {82, 82, 146, 162},
-    {83, 83, 147, 163},
+    {72, 72, 141, 152},   {80, 80, 145, 160},   {75, 75, 115, 155},   {77, 77, 116, 157},
+    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},
 }};
 
-// Alt with a letter: the PC scan code of the letter's key.
-constexpr std::array<uint8_t, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
+// Alt with a letter: the PC scan code of the letter's key, a to z.
+constexpr std::array<uint8_t, 26> kLetterScanCodes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// clang-format on
 
 struct Step {
   size_t consumed = 0;  // 0 with needMore: wait for more bytes
@@ -87,7 +53,6 @@ struct Step {
 };
 
 void putExtended(std::vector<uint8_t>& keys, uint8_t scanCode) {
-  if (scanCode == 0) return;  // a combination the PC has no code for
   keys.push_back(0);
   keys.push_back(scanCode);
 }
@@ -145,41 +110,18 @@ std::optional<KeyIndex> keyForLetter(uint8_t final) {
   }
 }
 
+// The key of "Esc [ n ~" by n: VT220 and xterm numbers, rxvt's Home 7 and End 8.
 std::optional<KeyIndex> keyForNumber(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return kHome;
-    case 2:
-      return kIns;
-    case 3:
-      return kDel;
-    case 4:
-    case 8:
-      return kEnd;
-    case 5:
-      return kPgUp;
-    case 6:
-      return kPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<KeyIndex>(kF1 + (number - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<KeyIndex>(kF6 + (number - 17));
-    case 23:
-      return kF11;
-    case 24:
-      return kF12;
-    default:
-      return std::nullopt;
-  }
+  constexpr KeyIndex kNone = kKeyCount;
+  // clang-format off
+  constexpr std::array<KeyIndex, 25> kByNumber = {
+      kNone, kHome, kIns, kDel, kEnd, kPgUp, kPgDn, kHome, kEnd, kNone,
+      kNone, kF1, kF2, kF3, kF4, kF5, kNone, kF6, kF7, kF8, kF9, kF10, kNone, kF11, kF12};
+  // clang-format on
+  if (number < 0 || number >= static_cast<int>(kByNumber.size())) return std::nullopt;
+  const KeyIndex key = kByNumber[static_cast<size_t>(number)];
+  if (key == kNone) return std::nullopt;
+  return key;
 }
 
 // The key of a whole CSI sequence: its parameter bytes and final byte.
@@ -219,6 +161,56 @@ SequenceEnd scanSequence(std::span<const uint8_t> input, size_t start) {
   return {i, isFinal, !isFinal, parametersEnd};
 }
 
+// SS3 ("Esc O"): F1-F4 and the cursor keys, with a modifier (if any) as the last parameter.
+void putSs3Key(std::vector<uint8_t>& keys, std::span<const uint8_t> parameters, uint8_t final) {
+  const auto key = keyForLetter(final);
+  const auto values = parseParameters(parameters);
+  if (!key || !values) return;
+  const auto [first, second] = *values;
+  putExtended(keys, scanCodeFor(*key, second ? second : first));
+}
+
+// The scan code of Alt held with a character key, or nullopt when the PC has none.
+std::optional<uint8_t> altScanCode(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return kLetterScanCodes[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetterScanCodes[c - 'A'];
+  if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  if (c == '-') return 130;
+  if (c == '=') return 131;
+  return std::nullopt;
+}
+
+// "Esc [" or "Esc O", then parameters and a final byte.
+Step decodeSequence(std::span<const uint8_t> input, bool final, std::vector<uint8_t>& keys) {
+  const SequenceEnd end = scanSequence(input, 2);
+  if (end.broken) return {end.finalIndex};
+  if (!end.complete) {
+    if (final || end.finalIndex >= kLongestSequence) return {end.finalIndex};
+    return {0, true};
+  }
+  const bool intermediates = end.parametersEnd != end.finalIndex;
+  if (!intermediates) {
+    const auto parameters = input.subspan(2, end.parametersEnd - 2);
+    const uint8_t finalByte = input[end.finalIndex];
+    if (input[1] == '[') {
+      putCsiKey(keys, parameters, finalByte);
+    } else {
+      putSs3Key(keys, parameters, finalByte);
+    }
+  }
+  return {end.finalIndex + 1};
+}
+
+// "Esc [ [" and a letter: F1-F5 of the Linux console.
+Step decodeLinuxFunctionKey(std::span<const uint8_t> input, bool final,
+                            std::vector<uint8_t>& keys) {
+  if (input.size() == 3) return final ? Step{3} : Step{0, true};
+  const uint8_t c = input[3];
+  if (c >= 'A' && c <= 'E') putExtended(keys, kExtendedKeys[kF1 + (c - 'A')].plain);
+  return {c >= 0x40 && c <= 0x7E ? size_t{4} : size_t{3}};
+}
+
 Step decodeEscape(std::span<const uint8_t> input, bool final, std::vector<uint8_t>& keys) {
   if (input.size() == 1) {
     if (!final) return {0, true};
@@ -230,67 +222,30 @@ Step decodeEscape(std::span<const uint8_t> input, bool final, std::vector<uint8_
     keys.push_back(kEsc);
     return {1};
   }
-  if (second == '[' && input.size() >= 3 && input[2] == '[') {  // Linux console F1-F5
-    if (input.size() == 3) return final ? Step{3} : Step{0, true};
-    const uint8_t c = input[3];
-    if (c >= 'A' && c <= 'E')
-      putExtended(keys, scanCodeFor(static_cast<KeyIndex>(kF1 + (c - 'A')), 1));
-    return {c >= 0x40 && c <= 0x7E ? size_t{4} : size_t{3}};
+  if (second == '[' && input.size() >= 3 && input[2] == '[') {
+    return decodeLinuxFunctionKey(input, final, keys);
   }
-  if (second == '[' || second == 'O') {
-    if (input.size() == 2 && second == 'O' && final) {  // Alt-O, not the start of a sequence
-      putExtended(keys, kScanAltO);
-      return {2};
-    }
-    const SequenceEnd end = scanSequence(input, 2);
-    if (end.broken) return {end.finalIndex};
-    if (!end.complete) {
-      if (final || end.finalIndex >= kLongestSequence) return {end.finalIndex};
-      return {0, true};
-    }
-    const auto parameters = input.subspan(2, end.parametersEnd - 2);
-    const bool intermediates = end.parametersEnd != end.finalIndex;
-    if (!intermediates) {
-      if (second == '[') {
-        putCsiKey(keys, parameters, input[end.finalIndex]);
-      } else if (const auto key = keyForLetter(input[end.finalIndex])) {
-        // SS3: F1-F4 and the cursor keys, a modifier (if any) as the last parameter
-        const auto values = parseParameters(parameters);
-        if (values)
-          putExtended(keys, scanCodeFor(*key, (*values)[1] ? (*values)[1] : (*values)[0]));
-      }
-    }
-    return {end.finalIndex + 1};
+  if (second == 'O' && input.size() == 2 && final) {  // Alt-O, not the start of a sequence
+    putExtended(keys, kScanAltO);
+    return {2};
   }
-  // Esc and one more byte: the Alt key held with it.
-  if (second >= 'a' && second <= 'z')
-    putExtended(keys, kLetterScanCodes[second - 'a']);
-  else if (second >= 'A' && second <= 'Z')
-    putExtended(keys, kLetterScanCodes[second - 'A']);
-  else if (second >= '1' && second <= '9')
-    putExtended(keys, static_cast<uint8_t>(120 + (second - '1')));
-  else if (second == '0')
-    putExtended(keys, 129);
-  else if (second == '-')
-    putExtended(keys, 130);
-  else if (second == '=')
-    putExtended(keys, 131);
-  return {2};
+  if (second == '[' || second == 'O') return decodeSequence(input, final, keys);
+  if (const auto scanCode = altScanCode(second)) putExtended(keys, *scanCode);
+  return {2};  // Esc and one more byte: the Alt key held with it
+}
+
+// The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
+size_t utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
 }
 
 Step decodeUtf8(std::span<const uint8_t> input, bool final, std::vector<uint8_t>& keys) {
-  const uint8_t lead = input[0];
-  size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    length = 4;
-  else
-    return {1};  // a stray continuation byte or a byte that never starts a character
-
-  char32_t codePoint = lead & (0x7F >> length);
+  const size_t length = utf8Length(input[0]);
+  if (length == 0) return {1};  // a stray continuation byte or one that never starts a character
+  char32_t codePoint = input[0] & (0x7Fu >> length);
   for (size_t k = 1; k < length; ++k) {
     if (k >= input.size()) return final ? Step{k} : Step{0, true};
     if ((input[k] & 0xC0) != 0x80) return {k};

@@ -164,7 +164,7 @@ TEST(TerminalDevice, CtrlCEndsAWaitForAKey) {
     return 0;
   });
   ASSERT_TRUE(awaitReport(child, "ready"));
-  kill(child.pid, SIGINT);
+  ASSERT_EQ(write(child.master, "\x03", 1), 1);  // the terminal turns Ctrl-C into SIGINT
   const int status = awaitExit(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(failures(child), "");
