@@ -34,8 +34,9 @@ std::filesystem::file_time_type modificationTime(const BoardDir& board, const st
 }
 
 void makeOld(const BoardDir& board, const std::string& name) {
-  std::filesystem::last_write_time(board.path / name, std::filesystem::file_time_type::clock::now() -
-                                                          std::chrono::hours(24 * 365));
+  std::filesystem::last_write_time(
+      board.path / name,
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
 }
 
 // Runs install in the board with these keys once the menu is up, to its end.

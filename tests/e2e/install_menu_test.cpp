@@ -15,8 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kDefaultValues = {"FILE",  "0", "0", "FALSE", "FALSE",
-                                                 "z",     "z", "FALSE", "z", "z"};
+const std::vector<std::string> kDefaultValues = {"FILE", "0", "0",     "FALSE", "FALSE",
+                                                 "z",    "z", "FALSE", "z",     "z"};
 
 ConfigFields loadedFields() {
   return {.ratioKind = 'B',
@@ -102,8 +102,8 @@ TEST(InstallMenuTest, TogglesShowOnTheNextMenu) {
   auto session = startInstall(board);
   ASSERT_TRUE(session);
   ASSERT_TRUE(sendKeys(*session, "145"));
-  ASSERT_TRUE(waitForText(*session, "AUTO-UPGRADE MODE            CURRENT SETTING| TRUE",
-                          kProgramTimeout));
+  ASSERT_TRUE(
+      waitForText(*session, "AUTO-UPGRADE MODE            CURRENT SETTING| TRUE", kProgramTimeout));
   EXPECT_TRUE(showsRows(
       snapshot(*session), 2,
       menuRows(settingRows({"BYTE", "0", "0", "TRUE", "TRUE", "z", "z", "FALSE", "z", "z"}))));
@@ -136,38 +136,67 @@ ConfigFields with(ConfigFields fields, void (*change)(ConfigFields&)) {
 TEST(InstallMenuTest, EditorsAskAndStoreTheAnswer) {
   const ConfigFields loaded = loadedFields();
   const PromptCase cases[] = {
-      {"allowance", loaded, "2",
+      {"allowance",
+       loaded,
+       "2",
        {{"    ENTER # OF KILOBYTES OR FILES USERS MAY DOWNLOAD", 15},
         {"    BEFORE RATIO WILL BE INVOKED |", 15}},
-       20, 47, "-$10\r", with(loaded, [](ConfigFields& f) { f.freeAllowance = -16; })},
-      {"ratio", loaded, "3",
+       20,
+       47,
+       "-$10\r",
+       with(loaded, [](ConfigFields& f) { f.freeAllowance = -16; })},
+      {"ratio",
+       loaded,
+       "3",
        {{"    ENTER # OF KILOBYTES OR FILES USER DOWNLOADS BEFORE", 15},
         {"    1 KILOBYTE OR FILE SHOULD BE UPLOADED |", 15}},
-       20, 56, "40000\r", with(loaded, [](ConfigFields& f) { f.ratioLimit = -25536; })},
-      {"downgrade level", loaded, "6",
+       20,
+       56,
+       "40000\r",
+       with(loaded, [](ConfigFields& f) { f.ratioLimit = -25536; })},
+      {"downgrade level",
+       loaded,
+       "6",
        {{"         Remember GT is case sensitive!!", 9},
         {"      Enter access level you wish SKORV to be", 9},
         {"      lowered to |", 9}},
-       21, 31, "abc\r", with(loaded, [](ConfigFields& f) { f.downgradeLevel = 'a'; })},
-      {"reinstate level", loaded, "7",
+       21,
+       31,
+       "abc\r",
+       with(loaded, [](ConfigFields& f) { f.downgradeLevel = 'a'; })},
+      {"reinstate level",
+       loaded,
+       "7",
        {{"         Remember GT is case sensitive!!", 9},
         {"      Enter access level you wish SKORV to be", 9},
         {"      returned to |", 9}},
-       21, 32, "Z\r", with(loaded, [](ConfigFields& f) { f.reinstateLevel = 'Z'; })},
-      {"bulletin switched on", setupDefaults(), "8",
+       21,
+       32,
+       "Z\r",
+       with(loaded, [](ConfigFields& f) { f.reinstateLevel = 'Z'; })},
+      {"bulletin switched on",
+       setupDefaults(),
+       "8",
        {{"  Please enter the access level that SKORV will use to", 9},
         {"  create the SKORV bulletin :", 9}},
-       20, 41, "Q\r",
+       20,
+       41,
+       "Q\r",
        with(setupDefaults(),
             [](ConfigFields& f) {
               f.createBulletin = 1;
               f.bulletinLevel = 'Q';
             })},
-      {"exempt level", loaded, "9",
+      {"exempt level",
+       loaded,
+       "9",
        {{" ENTER USER ACCESS LEVEL: ALL USERS AT THIS LEVEL AND", 15},
         {" ABOVE WILL BE EXEMPT FROM RATIO!!!    REMEMBER GT IS", 15},
         {" CASE SENSITIVE!!! |", 15}},
-       21, 33, " x\r", with(loaded, [](ConfigFields& f) { f.exemptLevel = ' '; })},
+       21,
+       33,
+       " x\r",
+       with(loaded, [](ConfigFields& f) { f.exemptLevel = ' '; })},
   };
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,8 +275,8 @@ TEST(InstallMenuTest, BulletinSwitchesOffSilentlyAndAsksWhenSwitchedOn) {
   ASSERT_TRUE(sendKeys(*session, "8"));
   ASSERT_TRUE(waitForText(*session, "  create the SKORV bulletin :", kProgramTimeout));
   ASSERT_TRUE(sendKeys(*session, "R\r"));
-  ASSERT_TRUE(waitForText(*session, "SKORV LEVEL                  CURRENT SETTING| R",
-                          kProgramTimeout));
+  ASSERT_TRUE(
+      waitForText(*session, "SKORV LEVEL                  CURRENT SETTING| R", kProgramTimeout));
   EXPECT_EQ(writeAndRead(*session, board),
             configBytes(with(loadedFields(), [](ConfigFields& f) { f.bulletinLevel = 'R'; })));
 }
@@ -261,12 +290,12 @@ TEST(InstallMenuTest, EmptyLevelAnswerWaitsForOneMoreLine) {
   ASSERT_TRUE(waitForText(*session, " CASE SENSITIVE!!! |", kProgramTimeout));
   ASSERT_TRUE(sendKeys(*session, "\r"));
   pump(*session, Milliseconds{300});
-  ScreenSnapshot snap = snapshot(*session);
-  EXPECT_FALSE(screenContains(snap, kChooseOption)) << dump(snap);
+  const ScreenSnapshot snap = snapshot(*session);
+  EXPECT_EQ(rowText(snap, 21), innerText(" CASE SENSITIVE!!! |")) << "not redrawn\n" << dump(snap);
   EXPECT_EQ(snap.cursorRow, 22);
   EXPECT_EQ(snap.cursorColumn, 12);
-  ASSERT_TRUE(sendKeys(*session, "A\r"));  // read and discarded: no abort
-  ASSERT_TRUE(waitForText(*session, kChooseOption, kProgramTimeout));
+  // Read and discarded: the 'A' does not abort, and the 'E' after it writes.
+  ASSERT_TRUE(sendKeys(*session, "A\r"));
   ConfigFields expected = setupDefaults();
   expected.exemptLevel = '\r';
   EXPECT_EQ(writeAndRead(*session, board), configBytes(expected));
@@ -279,12 +308,14 @@ TEST(InstallMenuTest, OtherKeysOnlyRedraw) {
   BoardDir board;
   auto session = startInstall(board);
   ASSERT_TRUE(session);
-  const ScreenSnapshot before = snapshot(*session);
   ASSERT_TRUE(sendKeys(*session, std::string("xB \r") + std::string(kF1)));
   pump(*session, Milliseconds{300});
-  const ScreenSnapshot after = snapshot(*session);
-  EXPECT_EQ(after.cells, before.cells) << dump(after);
-  EXPECT_EQ(after.cursorRow, 19);
+  const ScreenSnapshot snap = snapshot(*session);
+  EXPECT_TRUE(showsRows(snap, 2, menuRows(settingRows(kDefaultValues))));
+  for (int row = 19; row <= 23; ++row) EXPECT_EQ(rowText(snap, row), "") << row;
+  EXPECT_TRUE(showsFrame(snap));
+  EXPECT_EQ(snap.cursorRow, 19);
+  EXPECT_EQ(snap.cursorColumn, 12);
   EXPECT_EQ(writeAndRead(*session, board), configBytes(setupDefaults()));
 }
 

@@ -112,8 +112,8 @@ inline std::vector<MenuRow> settingRows(const std::vector<std::string>& values) 
 
 // The whole menu from screen row 2: title, rule, the setting rows given, choices, rule, prompt.
 inline std::vector<MenuRow> menuRows(const std::vector<MenuRow>& settings) {
-  std::vector<MenuRow> rows = {{"", 7}, {"               SKORV-200 SET-UP PROGRAM", 15},
-                               {menuRule(), 2}};
+  std::vector<MenuRow> rows = {
+      {"", 7}, {"               SKORV-200 SET-UP PROGRAM", 15}, {menuRule(), 2}};
   rows.insert(rows.end(), settings.begin(), settings.end());
   rows.push_back({" E:  EXIT AND WRITE CONFIGURATION TO FILE", 15});
   rows.push_back({" A:  ABORT WITHOUT CHANGE", 15});
