@@ -248,6 +248,10 @@ void writeTerminal(Terminal& terminal, std::string_view bytes) {
   terminal.shown.attribute = -1;
 }
 
+// The reply is taken to begin at the first Esc that arrives after the query and to run until
+// isComplete accepts it; bytes before that Esc and after the end of the reply are keys typed
+// meanwhile and join the input queue. (A key typed in the middle of a reply is taken as part of
+// it.)
 bool queryTerminal(Terminal& terminal, std::string_view query, std::string& reply,
                    bool (*isComplete)(std::string_view reply), int timeoutMilliseconds) {
   flushOutput(terminal);
