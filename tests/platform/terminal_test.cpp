@@ -157,7 +157,7 @@ TEST(TerminalDevice, CtrlCEndsAWaitForAKey) {
   Child child = startOnTerminal([](int out) {
     ConsoleDevice device = openConsoleDevice();
     report(out, "ready\n");
-    device.readKey(device.context);
+    check(out, device.readKey(device.context) == -1, "the wait ends with no key");
     check(out, device.takeBreak(device.context), "the break is reported");
     check(out, !device.takeBreak(device.context), "once");
     closeConsoleDevice(device);
