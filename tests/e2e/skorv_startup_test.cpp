@@ -110,21 +110,6 @@ bool hasEntry(const BoardDir& board, const std::string& dosName) {
 
 enum class Absence { kMissing, kReadOnly };
 
-struct OpenCase {
-  const char* name;
-  Absence config;  // meaningful when `configPresent` is false
-  bool configPresent;
-  Absence userFile;
-};
-
-void prepare(const BoardDir& board, const OpenCase& c) {
-  if (c.configPresent || c.config == Absence::kReadOnly) writeFile(board, "SKORV.CFG", kConfig);
-  if (!c.configPresent && c.config == Absence::kReadOnly) makeReadOnly(board, "SKORV.CFG");
-  if (c.configPresent || c.userFile == Absence::kReadOnly)
-    writeFile(board, "USER.CTL", threeUsers());
-  if (c.userFile == Absence::kReadOnly) makeReadOnly(board, "USER.CTL");
-}
-
 TEST(SkorvStartupTest, ConfigurationThatCannotBeOpenedAsksForInstall) {
   for (Absence absence : {Absence::kMissing, Absence::kReadOnly}) {
     SCOPED_TRACE(absence == Absence::kMissing ? "missing SKORV.CFG" : "read-only SKORV.CFG");
@@ -165,7 +150,9 @@ TEST(SkorvStartupTest, UserFileThatCannotBeOpenedNamesTheMainDirectory) {
     EXPECT_TRUE(glyphsColoured(run.screen, 2, 55, 7, false));
     EXPECT_EQ(run.screen.cursorRow, 3);
     EXPECT_EQ(run.screen.cursorColumn, 1);
-    if (absence == Absence::kReadOnly) EXPECT_EQ(readFile(board, "USER.CTL"), threeUsers());
+    if (absence == Absence::kReadOnly) {
+      EXPECT_EQ(readFile(board, "USER.CTL"), threeUsers());
+    }
   }
 }
 
@@ -234,25 +221,37 @@ TEST(SkorvStartupTest, CompleteRunLeavesOnlyItsLastLineAndTheUserFile) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Ctrl-C.
+// Ctrl-C, typed (the terminal keeps ISIG on, so the kernel sends SIGINT) or sent as SIGINT.
 //
-// NOT YET DETERMINISTIC: the interrupt goes once skorv has put its terminal in raw mode, when it
-// has its Ctrl-Break handler. The break is acted on at the next console operation; while the run
-// takes no time at all, the run may end before the signal arrives. The title's 3-second pause,
-// which comes after raw mode and before the record loop, makes it certain.
+// The break goes once skorv has put its terminal in raw mode, which it does after installing its
+// Ctrl-Break handler; the title's 3-second pause lies between that and the record loop, so the
+// break always arrives before the run could end. It is acted on at the next console write.
 TEST(SkorvStartupTest, CtrlCEndsTheRunWith255) {
-  BoardDir board;
-  writeFile(board, "SKORV.CFG", kConfig);
-  writeFile(board, "USER.CTL", threeUsers());
-  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
-  ASSERT_TRUE(start.session) << start.error;
-  PtySession& session = *start.session;
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "Ctrl-C typed" : "SIGINT sent");
+    BoardDir board;
+    writeFile(board, "SKORV.CFG", kConfig);
+    writeFile(board, "USER.CTL", threeUsers());
+    PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+    ASSERT_TRUE(start.session) << start.error;
+    PtySession& session = *start.session;
 
-  ASSERT_TRUE(waitForRawMode(session, kProgramTimeout));
-  interrupt(session);
-  EXPECT_EQ(waitForExit(session, kProgramTimeout), exitedWith(255));
-  EXPECT_TRUE(screenContains(snapshot(session), "^C")) << dump(snapshot(session));
-  EXPECT_EQ(readFile(board, "USER.CTL"), threeUsers());
+    ASSERT_TRUE(waitForRawMode(session, kProgramTimeout));
+    if (typed) {
+      EXPECT_TRUE(sendKeys(session, "\x03"));
+    } else {
+      interrupt(session);
+    }
+    EXPECT_EQ(waitForExit(session, kProgramTimeout), exitedWith(255));
+    const ScreenSnapshot snap = snapshot(session);
+    // "^C" and a line end: the cursor starts the row below it.
+    ASSERT_GE(snap.cursorRow, 2) << dump(snap);
+    EXPECT_EQ(rowText(snap, snap.cursorRow - 1), "^C") << dump(snap);
+    EXPECT_EQ(snap.cursorColumn, 1) << dump(snap);
+    EXPECT_FALSE(screenContains(snap, "SKORV NOW COMPLETE")) << dump(snap);
+    EXPECT_EQ(readFile(board, "USER.CTL"), threeUsers());
+    EXPECT_FALSE(hasEntry(board, "$$USER!.CTL"));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
