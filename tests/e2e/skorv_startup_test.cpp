@@ -1,7 +1,6 @@
 // skorv from start to exit in a terminal and without one: the stops of start-up, the failed
 // reads, a complete run over a few users, Ctrl-C.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
