@@ -1,8 +1,9 @@
 // Writes a sample board directory: USER.CTL with invented users and a SKORV.CFG.
 //
 //   make_sample_board DIR            a few dozen users that show every case of a run
-//   make_sample_board DIR COUNT      COUNT users with random counters (a fifth of them over the
-//                                    ratio, a tenth held at the bulletin level), for benchmarks
+//   make_sample_board DIR COUNT      COUNT users with random counters (a fifth of them violators,
+//                                    a tenth held at the bulletin level, half of those still over
+//                                    the ratio and listed in the bulletin), for benchmarks
 //
 // The configuration: file ratio 1:3 after 5 free files, users at 'C' and above exempt, violators
 // held at 'X', reinstated users back to 'M', both automatic modes and the bulletins on.
@@ -99,11 +100,13 @@ std::vector<UserRecord> sampleUsers() {
 UserRecord randomUser(std::mt19937& rng, int index) {
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<int> small(0, 200);
+  // 0-4 held and still over the ratio (listed in the bulletin), 5-9 held and back within
+  // (reinstated), 10-14 exempt, 15-34 violators, the rest within the ratio.
   const int roll = percent(rng);
   const uint8_t level = roll < 10 ? kHeld : (roll < 15 ? 'B' : kMember);
-  int16_t up = static_cast<int16_t>(small(rng) + 1);
-  int16_t down = static_cast<int16_t>(up * 2 + small(rng) % 3);
-  if (roll >= 15 && roll < 35) down = static_cast<int16_t>(up * 5 + 10);  // a fifth over the ratio
+  const bool overRatio = roll < 5 || (roll >= 15 && roll < 35);
+  const int16_t up = static_cast<int16_t>(small(rng) + 1);
+  const int16_t down = static_cast<int16_t>(overRatio ? up * 5 + 10 : up * 2 + small(rng) % 2);
   char name[32];
   std::snprintf(name, sizeof name, "USER %07d", index);
   return user(name, level, up, down, static_cast<int16_t>(up * 40),
