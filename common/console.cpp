@@ -33,10 +33,9 @@ bool mayReadOrWrite(Console& console) {
 
 void putBytes(Console& console, std::string_view bytes) {
   if (console.device.stream) console.device.stream(console.device.context, bytes);
-  for (char c : bytes) {
-    if (putByte(console.screen, static_cast<uint8_t>(c)) && console.device.beep) {
-      console.device.beep(console.device.context);
-    }
+  const int bells = putText(console.screen, bytes);
+  if (console.device.beep) {
+    for (int i = 0; i < bells; ++i) console.device.beep(console.device.context);
   }
 }
 

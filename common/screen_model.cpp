@@ -18,6 +18,69 @@ void lineFeed(Screen& screen) {
   for (int x = w.left; x <= w.right; ++x) setCell(screen, x, w.bottom, Cell{' ', screen.attribute});
 }
 
+bool isControl(uint8_t byte) {
+  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
+
+// Writes one byte at the cursor. Returns true when it was a bell.
+bool putByte(Screen& screen, uint8_t byte) {
+  const Rect& w = screen.window;
+  switch (byte) {
+    case 7:
+      return true;
+    case 8:
+      if (screen.cursorX > w.left) --screen.cursorX;
+      return false;
+    case 10:
+      lineFeed(screen);
+      return false;
+    case 13:
+      screen.cursorX = w.left;
+      return false;
+    default:
+      break;
+  }
+  setCell(screen, screen.cursorX, screen.cursorY, Cell{byte, screen.attribute});
+  if (screen.cursorX < w.right) {
+    ++screen.cursorX;
+  } else {
+    screen.cursorX = w.left;
+    lineFeed(screen);
+  }
+  return false;
+}
+
+// Writes the glyphs at the front of `bytes` that fit on the cursor's row of the window, up to the
+// first control byte, in one pass over the row's cells, wrapping after the last column. Returns
+// how many bytes it wrote (0 when the first byte is a control byte).
+size_t putGlyphRun(Screen& screen, std::string_view bytes) {
+  const Rect& w = screen.window;
+  if (screen.cursorX < w.left || screen.cursorX > w.right) return 0;
+  const size_t room = static_cast<size_t>(w.right - screen.cursorX + 1);
+  size_t count = 0;
+  while (count < bytes.size() && count < room && !isControl(static_cast<uint8_t>(bytes[count]))) {
+    ++count;
+  }
+  Cell* cells = &screen.at(screen.cursorX, screen.cursorY);
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i) {
+    const Cell cell{static_cast<uint8_t>(bytes[i]), screen.attribute};
+    if (cells[i] == cell) continue;
+    cells[i] = cell;
+    changed = true;
+  }
+  if (changed) {
+    screen.rowDirty[static_cast<size_t>(screen.cursorY)] = true;
+    screen.anyDirty = true;
+  }
+  screen.cursorX += static_cast<int>(count);
+  if (screen.cursorX > w.right) {
+    screen.cursorX = w.left;
+    lineFeed(screen);
+  }
+  return count;
+}
+
 }  // namespace
 
 Screen makeScreen(uint8_t startupAttribute) {
@@ -47,31 +110,17 @@ void blankWindow(Screen& screen) {
   screen.cursorY = w.top;
 }
 
-bool putByte(Screen& screen, uint8_t byte) {
-  const Rect& w = screen.window;
-  switch (byte) {
-    case 7:
-      return true;
-    case 8:
-      if (screen.cursorX > w.left) --screen.cursorX;
-      return false;
-    case 10:
-      lineFeed(screen);
-      return false;
-    case 13:
-      screen.cursorX = w.left;
-      return false;
-    default:
-      break;
+int putText(Screen& screen, std::string_view bytes) {
+  int bells = 0;
+  while (!bytes.empty()) {
+    size_t written = putGlyphRun(screen, bytes);
+    if (written == 0) {
+      if (putByte(screen, static_cast<uint8_t>(bytes.front()))) ++bells;
+      written = 1;
+    }
+    bytes.remove_prefix(written);
   }
-  setCell(screen, screen.cursorX, screen.cursorY, Cell{byte, screen.attribute});
-  if (screen.cursorX < w.right) {
-    ++screen.cursorX;
-  } else {
-    screen.cursorX = w.left;
-    lineFeed(screen);
-  }
-  return false;
+  return bells;
 }
 
 void eraseBeforeCursor(Screen& screen) {

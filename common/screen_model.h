@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/console_device.h"
 
@@ -18,10 +19,10 @@ void setCell(Screen& screen, int x, int y, Cell cell);
 // Fills the window with spaces in the current attribute and homes the cursor to its upper-left.
 void blankWindow(Screen& screen);
 
-// Writes one byte at the cursor by the console's rules (13 first column, 10 down, 8 left, 7 no
-// cell, every other byte a glyph; wrap after the window's last column, scroll below its last
-// row). Returns true when the byte was a bell (7), which the caller rings.
-bool putByte(Screen& screen, uint8_t byte);
+// Writes the bytes at the cursor, one after the other, by the console's rules (13 first column,
+// 10 down, 8 left, 7 no cell, every other byte a glyph; wrap after the window's last column,
+// scroll below its last row). Returns how many bytes were bells (7), which the caller rings.
+int putText(Screen& screen, std::string_view bytes);
 
 // Blanks the cell before the cursor and moves the cursor onto it, going back to the previous
 // row's last column from the window's left edge. Does nothing at the window's upper-left corner.

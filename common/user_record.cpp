@@ -94,9 +94,9 @@ static_assert(kCountersOffset == 1 + 31 + 9 + 6 + 9 + 6 + 4 + 4 + 1 + 31 + 10 + 
 static_assert(kTailOffset == kCountersOffset + 8 && kTailOffset + 26 == kUserRecordSize);
 
 dos::Error readUser(dos::File& file, UserRecord& user) {
-  UserBytes bytes;
-  if (dos::Error e = dos::readExact(file, bytes); e != dos::kOk) return e;
-  user = decodeUser(bytes);
+  std::span<const uint8_t> bytes;
+  if (dos::Error e = dos::readInPlace(file, kUserRecordSize, bytes); e != dos::kOk) return e;
+  user = decodeUser(bytes.first<kUserRecordSize>());
   return dos::kOk;
 }
 

@@ -89,6 +89,23 @@ Error fill(File& file, size_t wanted) {
   return kOk;
 }
 
+// Copies bytes that fit into the write buffer without filling it.
+void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
+  std::memcpy(file.writeBuffer.data() + file.writeHeld, bytes.data(), bytes.size());
+  file.writeHeld += bytes.size();
+  file.position += bytes.size();
+  file.size = std::max(file.size, file.position);
+}
+
+std::span<const uint8_t> asBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// True when `count` bytes fit into the allocated write buffer without filling it.
+bool roomFor(const File& file, size_t count) {
+  return count < file.writeBuffer.size() - file.writeHeld;
+}
+
 }  // namespace
 
 Error openExisting(File& file, std::string_view name) {
@@ -124,16 +141,25 @@ Error create(File& file, std::string_view name) {
   return kAccessDenied;
 }
 
-Error readExact(File& file, std::span<uint8_t> out) {
+Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes) {
   if (file.fd < 0) return kFileNotOpen;
-  if (const Error error = flush(file); error != kOk) return error;
-  if (file.readEnd - file.readPos < out.size()) {
-    if (const Error error = fill(file, out.size()); error != kOk) return error;
-    if (file.readEnd - file.readPos < out.size()) return kShortRead;
+  if (file.writeHeld != 0) {
+    if (const Error error = flush(file); error != kOk) return error;
   }
-  std::memcpy(out.data(), file.readBuffer.data() + file.readPos, out.size());
-  file.readPos += out.size();
-  file.position += out.size();
+  if (file.readEnd - file.readPos < count) {
+    if (const Error error = fill(file, count); error != kOk) return error;
+    if (file.readEnd - file.readPos < count) return kShortRead;
+  }
+  bytes = std::span<const uint8_t>(file.readBuffer.data() + file.readPos, count);
+  file.readPos += count;
+  file.position += count;
+  return kOk;
+}
+
+Error readExact(File& file, std::span<uint8_t> out) {
+  std::span<const uint8_t> bytes;
+  if (const Error error = readInPlace(file, out.size(), bytes); error != kOk) return error;
+  std::memcpy(out.data(), bytes.data(), bytes.size());
   return kOk;
 }
 
@@ -145,44 +171,53 @@ Error write(File& file, std::span<const uint8_t> bytes) {
   if (file.fd < 0) return kFileNotOpen;
   // Bytes read ahead lie after the position and are stale once it is written.
   file.readPos = file.readEnd = 0;
+  if (file.writeBuffer.empty()) file.writeBuffer.resize(kWriteBufferSize);
+  if (roomFor(file, bytes.size())) {
+    appendToBuffer(file, bytes);
+    return kOk;
+  }
   while (!bytes.empty()) {
-    if (file.writeBuffer.empty() && bytes.size() >= kWriteBufferSize) {
+    if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize) {
       if (const Error error = writeAll(file.fd, bytes, file.position); error != kOk) return error;
       file.position += bytes.size();
-      bytes = {};
-    } else {
-      if (file.writeBuffer.capacity() < kWriteBufferSize)
-        file.writeBuffer.reserve(kWriteBufferSize);
-      const size_t take = std::min(kWriteBufferSize - file.writeBuffer.size(), bytes.size());
-      file.writeBuffer.insert(file.writeBuffer.end(), bytes.begin(),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(take));
-      file.position += take;
-      bytes = bytes.subspan(take);
-      if (file.writeBuffer.size() == kWriteBufferSize) {
-        if (const Error error = flush(file); error != kOk) return error;
-      }
+      file.size = std::max(file.size, file.position);
+      return kOk;
     }
-    file.size = std::max(file.size, file.position);
+    const size_t take = std::min(kWriteBufferSize - file.writeHeld, bytes.size());
+    appendToBuffer(file, bytes.first(take));
+    bytes = bytes.subspan(take);
+    if (file.writeHeld == kWriteBufferSize) {
+      if (const Error error = flush(file); error != kOk) return error;
+    }
   }
   return kOk;
 }
 
 Error write(File& file, std::string_view bytes) {
-  return write(file, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  return write(file, asBytes(bytes));
 }
 
 Error writeTextLine(File& file, std::string_view bytes) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  // A line that fits goes into the buffer in one step.
+  if (file.fd >= 0 && roomFor(file, bytes.size() + kLineEnd.size())) {
+    file.readPos = file.readEnd = 0;
+    appendToBuffer(file, asBytes(bytes));
+    appendToBuffer(file, asBytes(kLineEnd));
+    return kOk;
+  }
   if (const Error error = write(file, bytes); error != kOk) return error;
-  return write(file, std::string_view("\r\n"));
+  return write(file, kLineEnd);
 }
 
 Error flush(File& file) {
   if (file.fd < 0) return kFileNotOpen;
-  if (file.writeBuffer.empty()) return kOk;
-  const uint64_t offset = file.position - file.writeBuffer.size();
-  const Error error = writeAll(file.fd, file.writeBuffer, offset);
+  if (file.writeHeld == 0) return kOk;
+  const uint64_t offset = file.position - file.writeHeld;
+  const Error error =
+      writeAll(file.fd, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
   // Written, or lost with the error reported: never written twice.
-  file.writeBuffer.clear();
+  file.writeHeld = 0;
   return error;
 }
 
@@ -201,6 +236,7 @@ Error close(File& file) {
   file.readBuffer = {};
   file.readPos = file.readEnd = 0;
   file.writeBuffer = {};
+  file.writeHeld = 0;
   return error;
 }
 

@@ -34,11 +34,12 @@ struct File {
   std::string name;   // the name the program used, for messages ("USER.CTL")
   std::string entry;  // the directory entry actually opened
   std::vector<uint8_t> readBuffer;
-  size_t readPos = 0;  // next unread byte in readBuffer
-  size_t readEnd = 0;  // bytes held in readBuffer
-  std::vector<uint8_t> writeBuffer;
-  uint64_t position = 0;  // logical position of the next read or write
-  uint64_t size = 0;      // file size in bytes as known to this process
+  size_t readPos = 0;                // next unread byte in readBuffer
+  size_t readEnd = 0;                // bytes held in readBuffer
+  std::vector<uint8_t> writeBuffer;  // allocated whole at the first write
+  size_t writeHeld = 0;              // bytes waiting in writeBuffer
+  uint64_t position = 0;             // logical position of the next read or write
+  uint64_t size = 0;                 // file size in bytes as known to this process
 };
 
 // The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,
@@ -59,6 +60,9 @@ std::string resolveName(std::string_view name);
 
 // Reads exactly out.size() bytes. Fewer bytes left in the file: 100 (position unchanged).
 [[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);
+// Reads exactly `count` bytes and points `bytes` at them in the read buffer, where they stay until
+// the next operation on the file; nothing is copied. Fewer bytes left: 100 (position unchanged).
+[[nodiscard]] Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes);
 // True when the position is at or beyond the file's size in bytes.
 bool atEnd(const File& file);
 

@@ -144,8 +144,16 @@ int nextKey(Terminal& t, const sigset_t& waitMask) {
   }
 }
 
+// True when the terminal already shows the screen as it stands: a frame would send nothing.
+bool showsAlready(const Terminal& t, const Screen& screen) {
+  return t.shown.valid && !screen.anyDirty && screen.cursorX == t.shown.cursorX &&
+         screen.cursorY == t.shown.cursorY && !repaintSignalPending();
+}
+
 void terminalPresent(void* context, Screen& screen, bool now) {
   auto& t = *static_cast<Terminal*>(context);
+  // A line rewritten unchanged for every record costs this test, not a clock read.
+  if (!now && showsAlready(t, screen)) return;
   const int64_t time = coarseNanoseconds();
   if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
   t.lastFrameNanoseconds = time;
