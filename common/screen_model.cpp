@@ -22,6 +22,24 @@ bool isControl(uint8_t byte) {
   return byte == 7 || byte == 8 || byte == 10 || byte == 13;
 }
 
+// The loops below run over every byte without stopping early, so that the compiler can vectorise
+// them: a progress line rewritten for every record costs a few instructions, not a few per byte.
+bool holdsControl(std::string_view bytes) {
+  bool found = false;
+  for (char c : bytes) found |= isControl(static_cast<uint8_t>(c));
+  return found;
+}
+
+// True when the cells already show these bytes in this attribute.
+bool cellsShow(const Cell* cells, std::string_view bytes, uint8_t attribute) {
+  unsigned difference = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    difference |= static_cast<unsigned>(cells[i].ch ^ static_cast<uint8_t>(bytes[i])) |
+                  static_cast<unsigned>(cells[i].attr ^ attribute);
+  }
+  return difference == 0;
+}
+
 // Writes one byte at the cursor. Returns true when it was a bell.
 bool putByte(Screen& screen, uint8_t byte) {
   const Rect& w = screen.window;
@@ -57,22 +75,20 @@ size_t putGlyphRun(Screen& screen, std::string_view bytes) {
   const Rect& w = screen.window;
   if (screen.cursorX < w.left || screen.cursorX > w.right) return 0;
   const size_t room = static_cast<size_t>(w.right - screen.cursorX + 1);
-  size_t count = 0;
-  while (count < bytes.size() && count < room && !isControl(static_cast<uint8_t>(bytes[count]))) {
-    ++count;
+  std::string_view run = bytes.substr(0, room);
+  if (holdsControl(run)) {
+    size_t count = 0;
+    while (!isControl(static_cast<uint8_t>(run[count]))) ++count;
+    run = run.substr(0, count);
   }
   Cell* cells = &screen.at(screen.cursorX, screen.cursorY);
-  bool changed = false;
-  for (size_t i = 0; i < count; ++i) {
-    const Cell cell{static_cast<uint8_t>(bytes[i]), screen.attribute};
-    if (cells[i] == cell) continue;
-    cells[i] = cell;
-    changed = true;
-  }
-  if (changed) {
+  if (!cellsShow(cells, run, screen.attribute)) {
+    for (size_t i = 0; i < run.size(); ++i)
+      cells[i] = Cell{static_cast<uint8_t>(run[i]), screen.attribute};
     screen.rowDirty[static_cast<size_t>(screen.cursorY)] = true;
     screen.anyDirty = true;
   }
+  const size_t count = run.size();
   screen.cursorX += static_cast<int>(count);
   if (screen.cursorX > w.right) {
     screen.cursorX = w.left;

@@ -114,7 +114,8 @@ void restoreHandlers(const SavedHandlers& saved) {
 }
 
 bool takeBreakSignal() {
-  return breakFlag.exchange(false);
+  // The plain load keeps the common case (no Ctrl-C) free of a locked instruction.
+  return breakFlag.load(std::memory_order_relaxed) && breakFlag.exchange(false);
 }
 bool breakSignalPending() {
   return breakFlag.load();
