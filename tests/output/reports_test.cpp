@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ struct HeadingCase {
   uint8_t kind;
   std::string expected;
 };
+void PrintTo(const HeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Headings : public ReportFiles, public testing::WithParamInterface<HeadingCase> {};
 
@@ -181,6 +185,9 @@ struct CounterCase {
   std::string downloaded;
   std::string ratioLine;
 };
+void PrintTo(const CounterCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ViolationLines : public ReportFiles, public testing::WithParamInterface<CounterCase> {};
 
@@ -322,6 +329,9 @@ struct FullDiskCase {
   bool violations;  // entries go to SKORV.RPT, else to SKORVOFF.RPT
   std::string stopLine;
 };
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FullDisk : public ReportFiles, public testing::WithParamInterface<FullDiskCase> {};
 

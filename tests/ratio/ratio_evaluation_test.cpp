@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace skorv {
@@ -53,6 +54,9 @@ struct LevelCase {
   uint8_t accessLevel;
   bool skipped;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Classification : public testing::TestWithParam<LevelCase> {};
 
@@ -94,6 +98,9 @@ struct RatioCase {
   int32_t ratioValue;
   const char* ratioText;  // "" when no quotient was computed
 };
+void PrintTo(const RatioCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AllowanceAndRatio : public testing::TestWithParam<RatioCase> {};
 
@@ -275,6 +282,19 @@ TEST(RatioText, EachQuotientRewritesTheText) {
   EXPECT_EQ(verdict.ratioText.view(), "9");
 }
 
+// The driver clears only the flags between records: a violator without uploads after a record
+// that had a quotient still has no ratio.
+TEST(RatioValue, TheRatioTestStartsFromZero) {
+  const ConfigRecord config = baseConfig();
+  RecordVerdict verdict;
+  testAllowanceAndRatio(userAt('M', {.filesDownloaded = 10, .filesUploaded = 2}), config, verdict);
+  ASSERT_EQ(verdict.ratioValue, 5);
+  verdict.skipRecord = verdict.violation = verdict.reinstate = false;
+  testAllowanceAndRatio(userAt('M', {.filesDownloaded = 10, .filesUploaded = 0}), config, verdict);
+  EXPECT_TRUE(verdict.violation);
+  EXPECT_EQ(verdict.ratioValue, 0);
+}
+
 // ---- Reinstatement of a user held at the bulletin level ----
 
 struct ReinstateCase {
@@ -288,6 +308,9 @@ struct ReinstateCase {
   int32_t ratioValue;
   const char* ratioText;
 };
+void PrintTo(const ReinstateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Reinstatement : public testing::TestWithParam<ReinstateCase> {};
 
@@ -382,6 +405,9 @@ struct LowerCase {
   uint8_t levelBefore;
   uint8_t levelAfter;
 };
+void PrintTo(const LowerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Lowering : public testing::TestWithParam<LowerCase> {};
 
