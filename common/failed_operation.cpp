@@ -1,0 +1,16 @@
+// The failed-operation stop: the runtime error line and the operation's error number.
+#include "common/console.h"
+#include "platform/dos_file.h"
+
+namespace skorv {
+
+Outcome failedOperation(Console& console, int error, std::string_view location) {
+  flushConsole(console);
+  writeLine(console, dos::runtimeErrorLine(error, location));
+  flushConsole(console);
+  // A Ctrl-Break acted on instead of writing the line ends the program as a break.
+  if (console.broken) return breakOutcome(console);
+  return Outcome::exit(error);
+}
+
+}  // namespace skorv

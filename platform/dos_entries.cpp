@@ -1,0 +1,48 @@
+#include "platform/dos_entries.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "platform/dos_file.h"
+
+namespace dos {
+namespace {
+
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
+}
+
+}  // namespace
+
+std::vector<std::string> entriesMatching(std::string_view name) {
+  std::vector<std::string> matches;
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return matches;
+  while (const dirent* entry = readdir(directory)) {
+    if (equalIgnoringAsciiCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(directory);
+  // std::string compares as unsigned bytes, which is byte order.
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+bool isReadOnly(const struct stat& status) {
+  return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string resolveName(std::string_view name) {
+  const std::vector<std::string> matches = entriesMatching(name);
+  if (matches.empty()) return std::string(name);
+  if (std::find(matches.begin(), matches.end(), name) != matches.end()) return std::string(name);
+  return matches.front();
+}
+
+}  // namespace dos

@@ -1,0 +1,310 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+
+#include "dos_scratch_directory.h"
+#include "platform/dos_file.h"
+
+namespace dos {
+namespace {
+
+constexpr size_t kRecord = 176;
+constexpr size_t kBuffer = 256 * 1024;  // the size of the File's buffers
+
+Bytes randomBytes(size_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  return bytes;
+}
+
+class DosFile : public ScratchDirectory {};
+
+// --- Opening and creating ---------------------------------------------------------------------
+
+struct Operation {
+  const char* what;
+  std::function<Error()> run;
+};
+
+// Opens or creates USER.CTL and closes it again; the error of the opening.
+template <Error (*open)(File&, std::string_view)>
+Error openThenClose() {
+  File f;
+  const Error e = open(f, "USER.CTL");
+  if (e == kOk) {
+    EXPECT_EQ(close(f), kOk);
+  }
+  return e;
+}
+
+const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
+const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
+const Operation kCreate{"create", openThenClose<create>};
+const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
+
+TEST_F(DosFile, ReadOnlyFileRefusesWritingEvenForRootButOpensForReading) {
+  const std::pair<Operation, Error> cases[] = {
+      {kOpenExisting, kAccessDenied},
+      {kCreate, kAccessDenied},
+      {kErase, kAccessDenied},
+      {kOpenForReading, kOk},
+  };
+  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
+    for (const auto& [operation, expected] : cases) {
+      putReadOnly(spelling, "held users");
+      EXPECT_EQ(operation.run(), expected) << operation.what << " on " << spelling;
+      EXPECT_EQ(text(spelling), "held users") << operation.what << " on " << spelling;
+      ASSERT_EQ(chmod(spelling.c_str(), 0644), 0);
+      ASSERT_EQ(unlink(spelling.c_str()), 0);
+    }
+  }
+}
+
+TEST_F(DosFile, AnyWriteBitMakesAFileWritable) {
+  for (const mode_t mode : {mode_t{0200}, mode_t{0020}, mode_t{0002}}) {
+    put("USER.CTL", "x");
+    ASSERT_EQ(chmod("USER.CTL", mode), 0);
+    File f;
+    EXPECT_EQ(openExisting(f, "USER.CTL"), kOk) << std::oct << mode;
+    EXPECT_EQ(close(f), kOk);
+  }
+}
+
+TEST_F(DosFile, DirectoryInPlaceOfAFileIsAccessDenied) {
+  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
+    ASSERT_EQ(mkdir(spelling.c_str(), 0755), 0);
+    for (const Operation& operation : {kOpenExisting, kOpenForReading, kCreate, kErase})
+      EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
+    EXPECT_EQ(listing(), std::vector<std::string>{spelling});
+    ASSERT_EQ(rmdir(spelling.c_str()), 0);
+  }
+}
+
+TEST_F(DosFile, MissingFileIsNotFound) {
+  for (const Operation& operation : {kOpenExisting, kOpenForReading, kErase})
+    EXPECT_EQ(operation.run(), kFileNotFound) << operation.what;
+  EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(DosFile, OpensTheEntryOfAnyCaseAndRemembersBothNames) {
+  put("SKORV.cfg", "config");
+  for (const auto& open : {openExisting, openForReading}) {
+    File f;
+    ASSERT_EQ(open(f, "SKORV.CFG"), kOk);
+    EXPECT_EQ(f.name, "SKORV.CFG");
+    EXPECT_EQ(f.entry, "SKORV.cfg");
+    EXPECT_EQ(f.size, 6u);
+    Bytes got(6);
+    EXPECT_EQ(readExact(f, got), kOk);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "config");
+    EXPECT_EQ(close(f), kOk);
+  }
+}
+
+TEST_F(DosFile, CreateOverAnotherCaseReusesAndTruncatesThatEntry) {
+  put("user.ctl", "an older and longer user file");
+  File f;
+  ASSERT_EQ(create(f, "USER.CTL"), kOk);
+  EXPECT_EQ(f.entry, "user.ctl");
+  EXPECT_EQ(f.size, 0u);
+  EXPECT_TRUE(atEnd(f));
+  EXPECT_EQ(write(f, std::string_view("new")), kOk);
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(listing(), std::vector<std::string>{"user.ctl"});
+  EXPECT_EQ(text("user.ctl"), "new");
+}
+
+TEST_F(DosFile, CreateMakesANewFileWithTheUmaskApplied) {
+  const mode_t saved = umask(022);
+  File f;
+  EXPECT_EQ(create(f, "SKORV.RPT"), kOk);
+  EXPECT_EQ(close(f), kOk);
+  struct stat status {};
+  ASSERT_EQ(stat("SKORV.RPT", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  umask(saved);
+}
+
+TEST_F(DosFile, AFileCreatedReadOnlyByTheUmaskIsStillWrittenByItsCreator) {
+  const mode_t saved = umask(0222);
+  File f;
+  EXPECT_EQ(create(f, "SKORV.RPT"), kOk);
+  EXPECT_EQ(writeTextLine(f, "report"), kOk);
+  EXPECT_EQ(close(f), kOk);
+  umask(saved);
+  EXPECT_EQ(text("SKORV.RPT"), "report\r\n");
+}
+
+TEST_F(DosFile, DescriptorsAreClosedOnExec) {
+  put("USER.CTL", "x");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  EXPECT_NE(fcntl(f.fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(close(f), kOk);
+}
+
+// --- Reading ----------------------------------------------------------------------------------
+
+TEST_F(DosFile, PartialLastRecordIsAShortReadThatConsumesNothing) {
+  const Bytes all = randomBytes(3 * kRecord + 50, 1);
+  put("USER.CTL", all);
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  Bytes record(kRecord);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(atEnd(f)) << i;
+    ASSERT_EQ(readExact(f, record), kOk) << i;
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), all.begin() + long(i * kRecord))) << i;
+  }
+  EXPECT_FALSE(atEnd(f));  // 50 bytes are left
+  EXPECT_EQ(readExact(f, record), kShortRead);
+  EXPECT_EQ(f.position, 3 * kRecord);
+  EXPECT_EQ(readExact(f, record), kShortRead);  // and again: still nothing consumed
+  Bytes tail(50);
+  ASSERT_EQ(readExact(f, tail), kOk);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.end() - 50));
+  EXPECT_TRUE(atEnd(f));
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosFile, EmptyFileIsAtEndAndGivesAShortRead) {
+  put("SKORV.CFG", Bytes{});
+  File f;
+  ASSERT_EQ(openExisting(f, "SKORV.CFG"), kOk);
+  EXPECT_TRUE(atEnd(f));
+  Bytes record(39);
+  EXPECT_EQ(readExact(f, record), kShortRead);
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosFile, RecordsAcrossManyBuffersReadBackExactly) {
+  // Not a multiple of the record size, so records straddle every buffer boundary.
+  const size_t count = (3 * kBuffer) / kRecord + 7;
+  const Bytes all = randomBytes(count * kRecord, 2);
+  put("USER.CTL", all);
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  EXPECT_EQ(f.size, all.size());
+  Bytes record(kRecord);
+  size_t read = 0;
+  while (!atEnd(f)) {
+    ASSERT_EQ(readExact(f, record), kOk) << read;
+    ASSERT_TRUE(std::equal(record.begin(), record.end(), all.begin() + long(read * kRecord)))
+        << "record " << read;
+    ++read;
+  }
+  EXPECT_EQ(read, count);
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosFile, ReadLargerThanTheBufferWorks) {
+  const Bytes all = randomBytes(kBuffer * 2 + 11, 3);
+  put("BIG.DAT", all);
+  File f;
+  ASSERT_EQ(openForReading(f, "BIG.DAT"), kOk);
+  Bytes head(5);
+  ASSERT_EQ(readExact(f, head), kOk);
+  Bytes rest(all.size() - 5);
+  ASSERT_EQ(readExact(f, rest), kOk);
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), all.begin() + 5));
+  EXPECT_TRUE(atEnd(f));
+  EXPECT_EQ(close(f), kOk);
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+TEST_F(DosFile, WritesOfEverySizeRoundTripByteExact) {
+  const size_t totals[] = {0, 1, kRecord, kBuffer - 1, kBuffer, kBuffer + 1, 4 * kBuffer + 3};
+  const size_t chunks[] = {1, kRecord, 4096, kBuffer - 1, kBuffer + 17};
+  uint32_t seed = 10;
+  for (const size_t total : totals) {
+    for (const size_t chunk : chunks) {
+      if (chunk == 1 && total > kBuffer + 1) continue;  // byte by byte is slow and adds nothing
+      const Bytes all = randomBytes(total, ++seed);
+      File f;
+      ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+      for (size_t at = 0; at < total; at += chunk) {
+        const size_t n = std::min(chunk, total - at);
+        ASSERT_EQ(write(f, std::span(all).subspan(at, n)), kOk) << total << "/" << chunk;
+      }
+      EXPECT_EQ(f.size, total);
+      EXPECT_EQ(f.position, total);
+      EXPECT_EQ(close(f), kOk);
+      EXPECT_EQ(contents("$$USER!.CTL"), all) << "total " << total << " chunk " << chunk;
+    }
+  }
+}
+
+TEST_F(DosFile, SmallWritesWaitInTheBufferUntilFlush) {
+  File f;
+  ASSERT_EQ(create(f, "SKORV.BBS"), kOk);
+  ASSERT_EQ(writeTextLine(f, "line one"), kOk);
+  ASSERT_EQ(writeTextLine(f, ""), kOk);
+  EXPECT_EQ(text("SKORV.BBS"), "");
+  ASSERT_EQ(flush(f), kOk);
+  EXPECT_EQ(text("SKORV.BBS"), "line one\r\n\r\n");
+  ASSERT_EQ(write(f, std::string_view("tail")), kOk);
+  ASSERT_EQ(sync(f), kOk);
+  EXPECT_EQ(text("SKORV.BBS"), "line one\r\n\r\ntail");
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosFile, WriteAfterReadLandsAtTheReadPosition) {
+  put("USER.CTL", "abcdefgh");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  Bytes two(2);
+  ASSERT_EQ(readExact(f, two), kOk);
+  ASSERT_EQ(write(f, std::string_view("XY")), kOk);
+  ASSERT_EQ(readExact(f, two), kOk);  // sees the file as written so far
+  EXPECT_EQ(std::string(two.begin(), two.end()), "ef");
+  EXPECT_EQ(f.size, 8u);
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(text("USER.CTL"), "abXYefgh");
+}
+
+TEST_F(DosFile, WritingToAFileOpenedForReadingFails) {
+  put("USER.OLX", "backup");
+  File f;
+  ASSERT_EQ(openForReading(f, "USER.OLX"), kOk);
+  ASSERT_EQ(write(f, std::string_view("x")), kOk);  // buffered
+  EXPECT_EQ(close(f), kFileNotOpen);
+  EXPECT_EQ(text("USER.OLX"), "backup");
+}
+
+// --- Closing ----------------------------------------------------------------------------------
+
+TEST_F(DosFile, AFileThatIsNotOpenIsError103) {
+  put("USER.CTL", "x");
+  File opened;
+  ASSERT_EQ(openExisting(opened, "USER.CTL"), kOk);
+  ASSERT_EQ(close(opened), kOk);
+  File never;
+  Bytes one(1);
+  for (File* f : {&never, &opened}) {
+    EXPECT_EQ(close(*f), kFileNotOpen);
+    EXPECT_EQ(readExact(*f, one), kFileNotOpen);
+    EXPECT_EQ(write(*f, std::string_view("x")), kFileNotOpen);
+    EXPECT_EQ(writeTextLine(*f, "x"), kFileNotOpen);
+    EXPECT_EQ(flush(*f), kFileNotOpen);
+    EXPECT_EQ(sync(*f), kFileNotOpen);
+  }
+}
+
+TEST_F(DosFile, CloseReleasesTheDescriptor) {
+  File f;
+  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  const int fd = f.fd;
+  ASSERT_EQ(write(f, std::string_view("report")), kOk);
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(text("SKORV.RPT"), "report");
+}
+
+}  // namespace
+}  // namespace dos
