@@ -1,43 +1,40 @@
-// The colour bulletin as a terminal shows it: the bytes of SKORV.cbs fed to libvterm on a screen
-// filled with dots beforehand, so the cells the bulletin skips with cursor movements show.
+// The colour bulletin as a terminal shows it: the SKORV.cbs of a real run fed to a terminal
+// emulator whose screen was filled with dots beforehand, so the cells the bulletin skips with
+// cursor movements show.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "output/bulletins.h"
-#include "tests/scratch_directory.h"
+#include "tests/e2e/harness/board_dir.h"
+#include "tests/e2e/harness/board_records.h"
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/harness/vterm_screen.h"
 
-namespace skorv {
+namespace e2e {
 namespace {
 
-using testing::readWholeFile;
-using testing::ScratchDirectory;
-
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-
-// The code page 437 box characters a bulletin uses, as Unicode. The terminal is fed UTF-8, the
-// way the board's terminal program would show them.
+// The code page 437 box characters a bulletin uses. The emulator is fed UTF-8, as a board's
+// terminal program shows these bytes.
 struct BoxGlyph {
   uint8_t byte;
-  const char* utf8;
+  char32_t glyph;
 };
 constexpr std::array<BoxGlyph, 12> kBoxGlyphs = {{
-    {0xC9, "╔"},
-    {0xCD, "═"},
-    {0xBB, "╗"},
-    {0xBA, "║"},
-    {0xCC, "╠"},
-    {0xD1, "╤"},
-    {0xB9, "╣"},
-    {0xB3, "│"},
-    {0xD3, "╙"},
-    {0xC4, "─"},
-    {0xC1, "┴"},
-    {0xBD, "╜"},
+    {0xC9, U'╔'},
+    {0xCD, U'═'},
+    {0xBB, U'╗'},
+    {0xBA, U'║'},
+    {0xCC, U'╠'},
+    {0xD1, U'╤'},
+    {0xB9, U'╣'},
+    {0xB3, U'│'},
+    {0xD3, U'╙'},
+    {0xC4, U'─'},
+    {0xC1, U'┴'},
+    {0xBD, U'╜'},
 }};
 
 std::string toUtf8(const std::string& cp437) {
@@ -49,9 +46,9 @@ std::string toUtf8(const std::string& cp437) {
       continue;
     }
     bool found = false;
-    for (const BoxGlyph& glyph : kBoxGlyphs) {
-      if (glyph.byte == byte) {
-        out += glyph.utf8;
+    for (const BoxGlyph& box : kBoxGlyphs) {
+      if (box.byte == byte) {
+        out += utf8(box.glyph);
         found = true;
       }
     }
@@ -60,107 +57,62 @@ std::string toUtf8(const std::string& cp437) {
   return out;
 }
 
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-bool hasIndex(const VTermColor& colour, uint8_t index) {
-  return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
-}
-
 // One letter per cell for its colours: F frame (bright yellow on red), T texts and names (bright
-// blue on black), S separators and numbers (bright yellow on black), '.' the terminal's default
-// colours, '?' anything else.
-char colourClass(const VTermScreenCell& cell) {
-  const bool defaults = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-  if (defaults && !cell.attrs.bold) return '.';
-  if (!cell.attrs.bold) return '?';
-  if (hasIndex(cell.fg, 3) && hasIndex(cell.bg, 1)) return 'F';
-  if (hasIndex(cell.fg, 4) && hasIndex(cell.bg, 0)) return 'T';
-  if (hasIndex(cell.fg, 3) && hasIndex(cell.bg, 0)) return 'S';
+// blue on black), S separators and numbers (bright yellow on black), '.' the terminal's own
+// colours, '?' anything else. Yellow is SGR 33, brown (6) in the text-mode palette, made bright by
+// bold.
+char colourClass(const TextCell& cell) {
+  if (!cell.bold) return cell.foreground == 7 && cell.background == 0 ? '.' : '?';
+  if (cell.foreground == 6 && cell.background == 4) return 'F';
+  if (cell.foreground == 1 && cell.background == 0) return 'T';
+  if (cell.foreground == 6 && cell.background == 0) return 'S';
   return '?';
 }
 
-struct Snapshot {
-  std::vector<std::string> text;     // each row in UTF-8
-  std::vector<std::string> colours;  // each row's colour letters
-};
-
-// The screen after a terminal filled with dots has been sent `bytes` from its top-left corner.
-Snapshot showOnTerminal(const std::string& bytes) {
-  VTerm* vt = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  vterm_state_set_bold_highbright(vterm_obtain_state(vt), 0);
-
-  std::string fill;
-  for (int row = 1; row <= kRows; ++row) {
-    fill += "\x1B[" + std::to_string(row) + ";1H" + std::string(kColumns, '.');
-  }
-  fill += "\x1B[H";
-  vterm_input_write(vt, fill.data(), fill.size());
-  vterm_input_write(vt, bytes.data(), bytes.size());
-
-  Snapshot snapshot;
-  for (int row = 0; row < kRows; ++row) {
-    std::string text;
-    std::string colours;
-    for (int col = 0; col < kColumns; ++col) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
-      appendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-      colours += colourClass(cell);
-    }
-    snapshot.text.push_back(text);
-    snapshot.colours.push_back(colours);
-  }
-  vterm_free(vt);
-  return snapshot;
-}
-
-void expectRows(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                const char* layer) {
-  ASSERT_GE(actual.size(), expected.size());
-  for (size_t row = 0; row < expected.size(); ++row) {
-    EXPECT_EQ(actual[row], expected[row]) << layer << " row " << row + 1;
-  }
+void expectRows(const ScreenSnapshot& shown, const std::vector<std::string>& expected,
+                bool colours) {
   const std::string untouched(kColumns, '.');
-  for (size_t row = expected.size(); row < actual.size(); ++row) {
-    EXPECT_EQ(actual[row], untouched) << layer << " row " << row + 1;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string actual;
+    if (colours) {
+      for (int column = 1; column <= kColumns; ++column) {
+        actual += colourClass(cellAt(shown, row, column));
+      }
+    } else {
+      actual = rowText(shown, row, Blanks::kKeep);
+    }
+    const size_t index = static_cast<size_t>(row - 1);
+    EXPECT_EQ(actual, index < expected.size() ? expected[index] : untouched)
+        << (colours ? "colours" : "text") << " of row " << row;
   }
 }
 
-TEST(BulletinTerminal, ColourBulletinStandsInItsColumnsAndColours) {
-  ScratchDirectory directory;
-  Console console = makeConsole(ConsoleDevice{});
-  Bulletins bulletins;
-  ConfigRecord config;
-  config.ratioKind = 'F';
-  config.bulletinLevel = 'H';
-  UserRecord user;
-  const std::string name = "JOHN SMITH";
-  std::copy(name.begin(), name.end(), user.userName.begin());
-  user.accessLevel = 'H';
-  user.filesUploaded = 3;
-  user.filesDownloaded = 45;
-  ASSERT_FALSE(openBulletins(console, bulletins).stops());
-  ASSERT_FALSE(writeBulletinLine(console, bulletins, user, config).stops());
-  ASSERT_FALSE(closeBulletins(console, bulletins).stops());
+TEST(BulletinTerminalTest, ColourBulletinStandsInItsColumnsAndColours) {
+  BoardDir board;
+  writeFile(board, "SKORV.CFG",
+            configBytes({.ratioKind = 'F', .createBulletin = 1, .bulletinLevel = 'H'}));
+  writeFile(board, "USER.CTL",
+            userBytes({.userName = "JOHN SMITH",
+                       .accessLevel = 'H',
+                       .filesUploaded = 3,
+                       .filesDownloaded = 45}));
+  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+  ASSERT_TRUE(start.session) << start.error;
+  ASSERT_EQ(waitForExit(*start.session, kProgramTimeout), exitedWith(0));
+  const std::optional<std::string> bulletin = readFile(board, "SKORV.cbs");
+  ASSERT_TRUE(bulletin);
 
-  const Snapshot shown = showOnTerminal(toUtf8(readWholeFile("SKORV.cbs")));
+  VtermScreen terminal;
+  std::string dots;
+  for (int row = 1; row <= kRows; ++row) {
+    dots += "\x1B[" + std::to_string(row) + ";1H" + std::string(kColumns, '.');
+  }
+  feed(terminal, dots + "\x1B[H");
+  feed(terminal, toUtf8(*bulletin));
+  const ScreenSnapshot shown = snapshot(terminal);
 
   // clang-format off
-  expectRows(shown.text, {
+  expectRows(shown, {
       ".........╔═══════════════════════════════════════════════════════════╗..........",
       ".........║.......................SKORV BULLETIN......................║..........",
       ".........║......THIS IS A LIST OF USERS THAT HAVE TEMPORARILY        ║..........",
@@ -173,8 +125,8 @@ TEST(BulletinTerminal, ColourBulletinStandsInItsColumnsAndColours) {
       ".........╠═════════════════════════════╤══════════════╤══════════════╣..........",
       ".........║   JOHN SMITH                │       3      │        45    ║..........",
       ".........╙─────────────────────────────┴──────────────┴──────────────╜..........",
-  }, "text");
-  expectRows(shown.colours, {
+  }, false);
+  expectRows(shown, {
       ".........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........",
       ".........F.......................TTTTTTTTTTTTTT......................F..........",
       ".........F......TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTF..........",
@@ -187,9 +139,9 @@ TEST(BulletinTerminal, ColourBulletinStandsInItsColumnsAndColours) {
       ".........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........",
       ".........FSTTTTTTTTTTTTTTTTTTTTTTTTTTTTSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSF..........",
       ".........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........",
-  }, "colours");
+  }, true);
   // clang-format on
 }
 
 }  // namespace
-}  // namespace skorv
+}  // namespace e2e
