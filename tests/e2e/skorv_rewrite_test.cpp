@@ -71,6 +71,24 @@ std::string withLevels(std::vector<std::string> records,
   return joined(records);
 }
 
+// The file holds exactly these bytes; a difference is named by record and offset, not shown whole.
+::testing::AssertionResult holds(const BoardDir& board, const std::string& name,
+                                 const std::string& expected) {
+  const std::optional<std::string> actual = readFile(board, name);
+  if (!actual) return ::testing::AssertionFailure() << "no " << name;
+  if (*actual == expected) return ::testing::AssertionSuccess();
+  if (actual->size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << name << " holds " << actual->size() << " bytes, not " << expected.size();
+  }
+  size_t at = 0;
+  while ((*actual)[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure()
+         << name << " differs in record " << at / kUserSize << " at offset " << at % kUserSize
+         << ": " << static_cast<int>(static_cast<uint8_t>((*actual)[at])) << " instead of "
+         << static_cast<int>(static_cast<uint8_t>(expected[at]));
+}
+
 struct Finished {
   ExitStatus status;
   ScreenSnapshot screen;
@@ -119,8 +137,8 @@ TEST(SkorvRewriteTest, RewritingRunKeepsTheOldFileAndChangesOnlyLevels) {
   const Finished first = runSkorv(board);
   ASSERT_EQ(first.status, exitedWith(0)) << dump(first.screen);
   const std::string lowered = withLevels(boardUsers(), {{kViolator, 'H'}, {kBackWithin, 'm'}});
-  EXPECT_EQ(readFile(board, "USER.OLX"), before);
-  EXPECT_EQ(readFile(board, "USER.CTL"), lowered);
+  EXPECT_TRUE(holds(board, "USER.OLX", before));
+  EXPECT_TRUE(holds(board, "USER.CTL", lowered));
   EXPECT_EQ(readFile(board, "$$USER!.CTL"), std::nullopt);
   // The violator is lowered after its bulletin line; the raised user is no longer held.
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"STILL HELD"}));
@@ -128,8 +146,8 @@ TEST(SkorvRewriteTest, RewritingRunKeepsTheOldFileAndChangesOnlyLevels) {
   // The next run lists the violator, held now, and backs up the first run's file.
   const Finished second = runSkorv(board);
   ASSERT_EQ(second.status, exitedWith(0)) << dump(second.screen);
-  EXPECT_EQ(readFile(board, "USER.OLX"), lowered);
-  EXPECT_EQ(readFile(board, "USER.CTL"), lowered);
+  EXPECT_TRUE(holds(board, "USER.OLX", lowered));
+  EXPECT_TRUE(holds(board, "USER.CTL", lowered));
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"VIOLATOR", "STILL HELD"}));
   EXPECT_EQ(entries(board),
             (std::vector<std::string>{"SKORV.CFG", "SKORV.RPT", "SKORV.bbs", "SKORV.cbs",
@@ -166,8 +184,8 @@ TEST(SkorvRewriteTest, EitherModeLowersViolatorsToTheBulletinLevel) {
 
     const Finished run = runSkorv(board);
     ASSERT_EQ(run.status, exitedWith(0)) << dump(run.screen);
-    EXPECT_EQ(readFile(board, "USER.OLX"), joined(boardUsers()));
-    EXPECT_EQ(readFile(board, "USER.CTL"), withLevels(boardUsers(), c.changed));
+    EXPECT_TRUE(holds(board, "USER.OLX", joined(boardUsers())));
+    EXPECT_TRUE(holds(board, "USER.CTL", withLevels(boardUsers(), c.changed)));
     EXPECT_EQ(listedUsers(board), c.listed);
   }
 }
@@ -180,8 +198,8 @@ TEST(SkorvRewriteTest, BothModesOffLeaveTheUserFilesAlone) {
 
   const Finished run = runSkorv(board);
   ASSERT_EQ(run.status, exitedWith(0)) << dump(run.screen);
-  EXPECT_EQ(readFile(board, "USER.CTL"), joined(boardUsers()));
-  EXPECT_EQ(readFile(board, "USER.OLX"), "a backup from an earlier run");
+  EXPECT_TRUE(holds(board, "USER.CTL", joined(boardUsers())));
+  EXPECT_TRUE(holds(board, "USER.OLX", "a backup from an earlier run"));
   EXPECT_EQ(readFile(board, "$$USER!.CTL"), std::nullopt);
   // Nobody is raised, so the reinstated user is still listed.
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"BACK WITHIN", "STILL HELD"}));
@@ -208,8 +226,8 @@ TEST(SkorvRewriteTest, FullDiskWhileWritingTheNewFileLeavesTheUserFileIntact) {
   EXPECT_TRUE(screenContains(run.screen, "Runtime error 101 at write $$USER!.CTL."))
       << dump(run.screen);
   EXPECT_FALSE(screenContains(run.screen, "SKORV NOW COMPLETE")) << dump(run.screen);
-  EXPECT_EQ(readFile(board, "USER.CTL"), before);
-  EXPECT_EQ(readFile(board, "USER.OLX"), "a backup from an earlier run");
+  EXPECT_TRUE(holds(board, "USER.CTL", before));
+  EXPECT_TRUE(holds(board, "USER.OLX", "a backup from an earlier run"));
 }
 
 }  // namespace
