@@ -26,6 +26,7 @@ Outcome createTemporaryUserFile(Console& console, dos::File& temporary) {
     setForeground(console, 140);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
     setForeground(console, 7);
+    if (Outcome o = breakOutcome(console); o.stops()) return o;
     return Outcome::exit(1);
   }
   writeLine(console, "AUTODOWNGRADE MODE ACTIVATED");
