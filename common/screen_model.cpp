@@ -1,5 +1,9 @@
 #include "common/screen_model.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace skorv {
 namespace {
 
@@ -18,26 +22,15 @@ void lineFeed(Screen& screen) {
   for (int x = w.left; x <= w.right; ++x) setCell(screen, x, w.bottom, Cell{' ', screen.attribute});
 }
 
+// The bytes that move the cursor or ring instead of showing a glyph: 7, 8, 10 and 13.
+constexpr std::array<uint8_t, 256> kControl = [] {
+  std::array<uint8_t, 256> table{};
+  for (size_t byte : {7u, 8u, 10u, 13u}) table[byte] = 1;
+  return table;
+}();
+
 bool isControl(uint8_t byte) {
-  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
-}
-
-// The loops below run over every byte without stopping early, so that the compiler can vectorise
-// them: a progress line rewritten for every record costs a few instructions, not a few per byte.
-bool holdsControl(std::string_view bytes) {
-  bool found = false;
-  for (char c : bytes) found |= isControl(static_cast<uint8_t>(c));
-  return found;
-}
-
-// True when the cells already show these bytes in this attribute.
-bool cellsShow(const Cell* cells, std::string_view bytes, uint8_t attribute) {
-  unsigned difference = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    difference |= static_cast<unsigned>(cells[i].ch ^ static_cast<uint8_t>(bytes[i])) |
-                  static_cast<unsigned>(cells[i].attr ^ attribute);
-  }
-  return difference == 0;
+  return kControl[byte] != 0;
 }
 
 // Writes one byte at the cursor. Returns true when it was a bell.
@@ -68,27 +61,53 @@ bool putByte(Screen& screen, uint8_t byte) {
   return false;
 }
 
+// True when `bytes` begin with the screen's last run of glyphs, written at the cursor in the
+// current attribute, and that run would be the whole of what putGlyphRun writes now: the cells
+// already show it.
+bool repeatsLastRun(const Screen& screen, std::string_view bytes, size_t room) {
+  const Screen::GlyphRun& last = screen.lastRun;
+  const size_t length = last.length;
+  return length != 0 && last.x == screen.cursorX && last.y == screen.cursorY &&
+         last.attribute == screen.attribute && length <= room &&
+         (length == bytes.size() || length == room ||
+          isControl(static_cast<uint8_t>(bytes[length]))) &&
+         std::memcmp(last.bytes.data(), bytes.data(), length) == 0;
+}
+
 // Writes the glyphs at the front of `bytes` that fit on the cursor's row of the window, up to the
 // first control byte, in one pass over the row's cells, wrapping after the last column. Returns
 // how many bytes it wrote (0 when the first byte is a control byte).
 size_t putGlyphRun(Screen& screen, std::string_view bytes) {
   const Rect& w = screen.window;
   if (screen.cursorX < w.left || screen.cursorX > w.right) return 0;
-  const size_t room = static_cast<size_t>(w.right - screen.cursorX + 1);
-  std::string_view run = bytes.substr(0, room);
-  if (holdsControl(run)) {
-    size_t count = 0;
-    while (!isControl(static_cast<uint8_t>(run[count]))) ++count;
-    run = run.substr(0, count);
+  const size_t room = std::min(bytes.size(), static_cast<size_t>(w.right - screen.cursorX + 1));
+  size_t count = 0;
+  if (repeatsLastRun(screen, bytes, room)) {
+    count = screen.lastRun.length;
+  } else {
+    Cell* cells = &screen.at(screen.cursorX, screen.cursorY);
+    const uint8_t attribute = screen.attribute;
+    bool changed = false;
+    for (; count < room; ++count) {
+      const auto byte = static_cast<uint8_t>(bytes[count]);
+      if (isControl(byte)) break;
+      const Cell cell{byte, attribute};
+      if (cells[count] == cell) continue;
+      cells[count] = cell;
+      changed = true;
+    }
+    if (count == 0) return 0;
+    if (changed) {
+      screen.rowDirty[static_cast<size_t>(screen.cursorY)] = true;
+      screen.anyDirty = true;
+    }
+    Screen::GlyphRun& last = screen.lastRun;
+    last.x = screen.cursorX;
+    last.y = screen.cursorY;
+    last.attribute = attribute;
+    last.length = static_cast<uint8_t>(count);
+    std::memcpy(last.bytes.data(), bytes.data(), count);
   }
-  Cell* cells = &screen.at(screen.cursorX, screen.cursorY);
-  if (!cellsShow(cells, run, screen.attribute)) {
-    for (size_t i = 0; i < run.size(); ++i)
-      cells[i] = Cell{static_cast<uint8_t>(run[i]), screen.attribute};
-    screen.rowDirty[static_cast<size_t>(screen.cursorY)] = true;
-    screen.anyDirty = true;
-  }
-  const size_t count = run.size();
   screen.cursorX += static_cast<int>(count);
   if (screen.cursorX > w.right) {
     screen.cursorX = w.left;
@@ -113,6 +132,7 @@ void setCell(Screen& screen, int x, int y, Cell cell) {
   Cell& target = screen.at(x, y);
   if (target == cell) return;
   target = cell;
+  screen.lastRun.length = 0;  // the cells may no longer show it
   screen.rowDirty[static_cast<size_t>(y)] = true;
   screen.anyDirty = true;
 }
@@ -129,9 +149,10 @@ void blankWindow(Screen& screen) {
 int putText(Screen& screen, std::string_view bytes) {
   int bells = 0;
   while (!bytes.empty()) {
-    size_t written = putGlyphRun(screen, bytes);
+    const auto first = static_cast<uint8_t>(bytes.front());
+    size_t written = isControl(first) ? 0 : putGlyphRun(screen, bytes);
     if (written == 0) {
-      if (putByte(screen, static_cast<uint8_t>(bytes.front()))) ++bells;
+      if (putByte(screen, first)) ++bells;
       written = 1;
     }
     bytes.remove_prefix(written);

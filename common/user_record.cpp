@@ -1,6 +1,6 @@
 #include "common/user_record.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "common/little_endian.h"
 
@@ -13,7 +13,7 @@ struct Reader {
 
   template <size_t N>
   void field(std::array<uint8_t, N>& f) {
-    std::copy_n(p, N, f.begin());
+    std::memcpy(f.data(), p, N);  // a fixed size: a few moves, no call
     p += N;
   }
   void field(uint8_t& f) { f = *p++; }
@@ -31,7 +31,8 @@ struct Writer {
 
   template <size_t N>
   void field(const std::array<uint8_t, N>& f) {
-    p = std::copy(f.begin(), f.end(), p);
+    std::memcpy(p, f.data(), N);
+    p += N;
   }
   void field(uint8_t f) { *p++ = f; }
   template <size_t N>
@@ -66,10 +67,8 @@ void walkFields(Stream& s, Record& u) {
 constexpr size_t kCountersOffset = 142;
 constexpr size_t kTailOffset = 150;
 
-}  // namespace
-
-UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
-  UserRecord u;
+// Decodes into an existing record, so that the record loop reuses one without a copy.
+void decodeInto(std::span<const uint8_t, kUserRecordSize> bytes, UserRecord& u) {
   Reader in{bytes.data()};
   walkFields(in, u);
   u.kbUploaded = loadInt16(in.bytes<2>());
@@ -77,6 +76,13 @@ UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
   u.kbDownloaded = loadUint16(in.bytes<2>());
   u.filesDownloaded = loadInt16(in.bytes<2>());
   in.field(u.carried150);
+}
+
+}  // namespace
+
+UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
+  UserRecord u;
+  decodeInto(bytes, u);
   return u;
 }
 
@@ -96,7 +102,7 @@ static_assert(kTailOffset == kCountersOffset + 8 && kTailOffset + 26 == kUserRec
 dos::Error readUser(dos::File& file, UserRecord& user) {
   std::span<const uint8_t> bytes;
   if (dos::Error e = dos::readInPlace(file, kUserRecordSize, bytes); e != dos::kOk) return e;
-  user = decodeUser(bytes.first<kUserRecordSize>());
+  decodeInto(bytes.first<kUserRecordSize>(), user);
   return dos::kOk;
 }
 

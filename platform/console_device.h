@@ -29,6 +29,17 @@ struct Screen {
   static constexpr int kWidth = 80;
   static constexpr int kHeight = 25;
 
+  // The last run of glyphs written: its place, attribute and bytes. While no cell has changed
+  // since, the cells there show exactly these bytes.
+  struct GlyphRun {
+    int x = 0;
+    int y = 0;
+    uint8_t attribute = 0;
+    uint8_t length = 0;  // 0: none
+    std::array<char, kWidth> bytes{};
+  };
+
+  // Changed only by the screen model's operations (common/screen_model.h), which keep lastRun.
   std::array<Cell, kWidth * kHeight> cells{};
   Rect window{0, 0, kWidth - 1, kHeight - 1};
   int cursorX = 0;  // 0-based screen column
@@ -38,6 +49,9 @@ struct Screen {
   // Damage since the device last showed the model: rows whose cells changed.
   std::array<bool, kHeight> rowDirty{};
   bool anyDirty = false;
+  // So that a line rewritten unchanged at the same place for every record is known unchanged
+  // without comparing its cells.
+  GlyphRun lastRun;
 
   Cell& at(int x, int y) { return cells[static_cast<size_t>(y * kWidth + x)]; }
   const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y * kWidth + x)]; }

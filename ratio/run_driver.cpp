@@ -37,8 +37,9 @@ Outcome openUserFile(RunContext& run) {
   return Outcome::proceed();
 }
 
-Outcome startUp(RunContext& run) {
-  clearWindow(run.console);
+}  // namespace
+
+Outcome openRunFiles(RunContext& run) {
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
   if (isTrue(run.config.createBulletin)) {
@@ -49,7 +50,14 @@ Outcome startUp(RunContext& run) {
       return o;
     }
   }
-  if (Outcome o = openReports(run.console, run.reports, run.config); o.stops()) return o;
+  return openReports(run.console, run.reports, run.config);
+}
+
+namespace {
+
+Outcome startUp(RunContext& run) {
+  clearWindow(run.console);
+  if (Outcome o = openRunFiles(run); o.stops()) return o;
   if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
   setForeground(run.console, 140);
   writeLine(run.console, "WORKING............");
@@ -79,6 +87,8 @@ Outcome evaluateRecord(RunContext& run) {
   if (!run.verdict.skipRecord) testAllowanceAndRatio(run.user, run.config, run.verdict);
   return Outcome::proceed();
 }
+
+}  // namespace
 
 // One record: a record with a nonzero status byte takes no part in evaluation, reports or the
 // bulletin but is still copied to the new user file; a record without a level is not evaluated.
@@ -113,6 +123,8 @@ Outcome processRecord(RunContext& run) {
   }
   return Outcome::proceed();
 }
+
+namespace {
 
 Outcome recordLoop(RunContext& run) {
   do {

@@ -29,6 +29,16 @@ struct RunContext {
   Reports reports;
 };
 
+// Start-up's files: loads the configuration, opens the user file, the bulletins (when
+// createBulletin), the temporary user file (when rewriteActive) and the reports, in that order.
+// Returns the stop of the first that fails, its message written on the console.
+Outcome openRunFiles(RunContext& run);
+
+// One turn of the record loop: reads the next record, evaluates it and writes what it yields
+// (report entries, bulletin line, and the record itself when rewriting). A failed read or write:
+// the failed-operation stop.
+Outcome processRecord(RunContext& run);
+
 // Runs skorv in the current directory and returns the program's exit code.
 int runSkorv(Console& console);
 

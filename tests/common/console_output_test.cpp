@@ -284,5 +284,71 @@ TEST_F(ConsoleOutput, OnlyRealChangesCountAsDamage) {
   EXPECT_EQ(dev.damagedRowsShown, shownAtStart + 2 + 25);
 }
 
+// Text written again where it already stands is known unchanged without comparing cells; any
+// change in between, another attribute, more text or a narrower window makes it real output again.
+struct RewriteCase {
+  const char* name;
+  void (*between)(Console&);  // after the first write
+  std::string second;         // written at the same place
+  Rows rows;                  // rows 1 to 3 afterwards
+  bool damaged;               // the second write changed cells
+  uint8_t firstCellAttribute;
+};
+
+TEST_F(ConsoleOutput, TextRewrittenAtTheSamePlace) {
+  const RewriteCase cases[] = {
+      {"unchanged", [](Console&) {}, "ABCDEF", {"", "ABCDEF", ""}, false, 7},
+      {"shorter", [](Console&) {}, "ABC", {"", "ABCDEF", ""}, false, 7},
+      {"longer", [](Console&) {}, "ABCDEFGH", {"", "ABCDEFGH", ""}, true, 7},
+      {"then a line end", [](Console&) {}, "ABCDEF\r\nZ", {"", "ABCDEF", "Z"}, true, 7},
+      {"one cell overwritten",
+       [](Console& c) {
+         moveCursor(c, 3, 2);
+         writeText(c, "x");
+       },
+       "ABCDEF",
+       {"", "ABCDEF", ""},
+       true,
+       7},
+      {"cleared", [](Console& c) { clearWindow(c); }, "ABCDEF", {"", "ABCDEF", ""}, true, 7},
+      {"another colour",
+       [](Console& c) { setForeground(c, 14); },
+       "ABCDEF",
+       {"", "ABCDEF", ""},
+       true,
+       14},
+      {"scrolled up",
+       [](Console& c) {
+         moveCursor(c, 1, 25);
+         writeText(c, "\n");
+       },
+       "ABCDEF",
+       {"ABCDEF", "ABCDEF", ""},
+       true,
+       7},
+      {"a narrower window",
+       [](Console& c) { setWindow(c, 1, 1, 4, 25); },
+       "ABCDEF",
+       {"", "ABCDEF", "EF"},
+       true,
+       7},
+  };
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDevice device;
+    Console con = makeConsole(device.device());
+    moveCursor(con, 1, 2);
+    writeText(con, "ABCDEF");
+    c.between(con);
+    flushConsole(con);
+    const int shownBefore = device.damagedRowsShown;
+    moveCursor(con, 1, 2);
+    writeText(con, c.second);
+    EXPECT_EQ(screenRows(con.screen, 0, 2), c.rows);
+    EXPECT_EQ(device.damagedRowsShown > shownBefore, c.damaged);
+    EXPECT_EQ(con.screen.at(0, 1).attr, c.firstCellAttribute);
+  }
+}
+
 }  // namespace
 }  // namespace skorv
