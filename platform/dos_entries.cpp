@@ -39,10 +39,11 @@ bool isReadOnly(const struct stat& status) {
 }
 
 std::string resolveName(std::string_view name) {
+  std::string exact(name);
+  struct stat status {};
+  if (::lstat(exact.c_str(), &status) == 0) return exact;
   const std::vector<std::string> matches = entriesMatching(name);
-  if (matches.empty()) return std::string(name);
-  if (std::find(matches.begin(), matches.end(), name) != matches.end()) return std::string(name);
-  return matches.front();
+  return matches.empty() ? exact : matches.front();
 }
 
 }  // namespace dos

@@ -219,22 +219,26 @@ TEST_F(DosFile, ReadLargerThanTheBufferWorks) {
 
 TEST_F(DosFile, WritesOfEverySizeRoundTripByteExact) {
   const size_t totals[] = {0, 1, kRecord, kBuffer - 1, kBuffer, kBuffer + 1, 4 * kBuffer + 3};
-  const size_t chunks[] = {1, kRecord, 4096, kBuffer - 1, kBuffer + 17};
+  // Chunk sizes taken in turn; the last mixes small writes with writes past the buffer.
+  const std::vector<size_t> patterns[] = {
+      {1}, {kRecord}, {4096}, {kBuffer - 1}, {kBuffer + 17}, {3, kBuffer + 17, kRecord},
+  };
   uint32_t seed = 10;
   for (const size_t total : totals) {
-    for (const size_t chunk : chunks) {
-      if (chunk == 1 && total > kBuffer + 1) continue;  // byte by byte is slow and adds nothing
+    for (const std::vector<size_t>& pattern : patterns) {
+      if (pattern == std::vector<size_t>{1} && total > kBuffer + 1) continue;  // slow, adds nothing
       const Bytes all = randomBytes(total, ++seed);
       File f;
       ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
-      for (size_t at = 0; at < total; at += chunk) {
-        const size_t n = std::min(chunk, total - at);
-        ASSERT_EQ(write(f, std::span(all).subspan(at, n)), kOk) << total << "/" << chunk;
+      for (size_t at = 0, turn = 0; at < total; ++turn) {
+        const size_t n = std::min(pattern[turn % pattern.size()], total - at);
+        ASSERT_EQ(write(f, std::span(all).subspan(at, n)), kOk) << total << " at " << at;
+        at += n;
       }
       EXPECT_EQ(f.size, total);
       EXPECT_EQ(f.position, total);
       EXPECT_EQ(close(f), kOk);
-      EXPECT_EQ(contents("$$USER!.CTL"), all) << "total " << total << " chunk " << chunk;
+      EXPECT_EQ(contents("$$USER!.CTL"), all) << "total " << total << " first chunk " << pattern[0];
     }
   }
 }
