@@ -1,5 +1,7 @@
 #include "ratio/run_driver.h"
 
+#include <utility>
+
 #include "title/title_screen.h"
 
 namespace skorv {
@@ -77,7 +79,11 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
-  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console)};
+  return runSkorv(console, makeTitleGraphics(console));
+}
+
+int runSkorv(Console& console, gfx::Graphics graphics) {
+  RunContext run{console, {}, {}, {}, false, std::move(graphics)};
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }
