@@ -29,10 +29,10 @@ struct TitleCapture {
       gfx::GraphicsDisplay display;  // a VGA display in its 640x480 mode
       display.context = context;
       display.present = [](const gfx::GraphicsDisplay& d, const gfx::Framebuffer& fb,
-                           uint8_t background) {
+                           uint8_t shownBackground) {
         TitleCapture& self = *static_cast<TitleCapture*>(d.context);
         self.shown = fb;
-        self.background = background;
+        self.background = shownBackground;
       };
       return display;
     };
