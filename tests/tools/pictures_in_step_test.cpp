@@ -22,7 +22,8 @@ std::vector<char> bytesOf(const fs::path& path) {
 
 std::set<std::string> pngNames(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
+  std::error_code missing;
+  for (const auto& entry : fs::directory_iterator(dir, missing)) {
     if (entry.path().extension() == ".png") names.insert(entry.path().filename().string());
   }
   return names;
