@@ -1,5 +1,6 @@
 #include "ratio/run_driver.h"
 
+#include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
 namespace skorv {
@@ -40,6 +41,14 @@ Outcome startUp(RunContext& run) {
   clearWindow(run.console);
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
+  if (isTrue(run.config.createBulletin)) {
+    if (Outcome o = openBulletins(run.console, run.bulletins); o.stops()) return o;
+  }
+  if (run.rewriteActive) {
+    if (Outcome o = createTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
+      return o;
+    }
+  }
   if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
   setForeground(run.console, 140);
   writeLine(run.console, "WORKING............");
@@ -50,8 +59,19 @@ Outcome startUp(RunContext& run) {
 // One record: a record with a nonzero status byte takes no part in evaluation, and a record
 // without a level is not evaluated.
 Outcome processRecord(RunContext& run) {
+  run.verdict = RecordVerdict{};
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
     return failedOperation(run.console, e, "read USER.CTL");
+  }
+  if (run.user.statusByte == 0 && isTrue(run.config.createBulletin)) {
+    if (Outcome o = writeBulletinLine(run.console, run.bulletins, run.user, run.config);
+        o.stops()) {
+      return o;
+    }
+  }
+  if (run.rewriteActive) {
+    lowerViolator(run.user, run.config, run.verdict);
+    return writeRecord(run.console, run.temporaryUserFile, run.user);
   }
   return Outcome::proceed();
 }
@@ -64,8 +84,14 @@ Outcome recordLoop(RunContext& run) {
 }
 
 Outcome shutDown(RunContext& run) {
+  if (isTrue(run.config.createBulletin)) {
+    if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
+  }
   if (dos::Error e = dos::close(run.userFile); e != dos::kOk) {
     return failedOperation(run.console, e, "close USER.CTL");
+  }
+  if (run.rewriteActive) {
+    if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile); o.stops()) return o;
   }
   restoreNormalAttribute(run.console);
   clearWindow(run.console);
@@ -77,7 +103,7 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
-  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console)};
+  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console), {}, {}, {}};
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }

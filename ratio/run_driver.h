@@ -5,8 +5,10 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
+#include "output/bulletins.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
+#include "ratio/ratio_evaluation.h"
 
 namespace skorv {
 
@@ -15,9 +17,12 @@ struct RunContext {
   Console& console;
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;             // the current record, reused from record to record
-  bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
-  gfx::Graphics graphics;      // the graphics facility, not open until the title
+  UserRecord user;              // the current record, reused from record to record
+  bool rewriteActive = false;   // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;       // the graphics facility, not open until the title
+  Bulletins bulletins;          // open from start-up to shutdown when createBulletin
+  dos::File temporaryUserFile;  // the rewritten user file, when rewriteActive
+  RecordVerdict verdict;        // the current record's verdict, cleared before each record
 };
 
 // Runs skorv in the current directory and returns the program's exit code.
