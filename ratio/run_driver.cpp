@@ -49,6 +49,7 @@ Outcome startUp(RunContext& run) {
       return o;
     }
   }
+  if (Outcome o = openReports(run.console, run.reports, run.config); o.stops()) return o;
   if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
   setForeground(run.console, 140);
   writeLine(run.console, "WORKING............");
@@ -56,17 +57,54 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
-// One record: a record with a nonzero status byte takes no part in evaluation, and a record
-// without a level is not evaluated.
+ReportedRatio reportedRatio(const RecordVerdict& verdict) {
+  return {verdict.ratioValue, verdict.ratioText.view()};
+}
+
+// The decisions for a record with a level: a held user may be reinstated (and raised), anyone
+// not skipped goes through the allowance gate and the ratio test.
+Outcome evaluateRecord(RunContext& run) {
+  classify(run.user, run.config, run.verdict);
+  if (run.verdict.reinstate) {
+    if (Outcome o =
+            writeReinstatementEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+        o.stops()) {
+      return o;
+    }
+    if (isTrue(run.config.autoUpgrade)) {
+      raiseToReinstateLevel(run.user, run.config);
+      if (Outcome o = writeUpgradeNote(run.console, run.reports); o.stops()) return o;
+    }
+  }
+  if (!run.verdict.skipRecord) testAllowanceAndRatio(run.user, run.config, run.verdict);
+  return Outcome::proceed();
+}
+
+// One record: a record with a nonzero status byte takes no part in evaluation, reports or the
+// bulletin but is still copied to the new user file; a record without a level is not evaluated.
+// The bulletin line comes before the lowering, so a violator lowered now is listed from the
+// next run on.
 Outcome processRecord(RunContext& run) {
   run.verdict = RecordVerdict{};
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
     return failedOperation(run.console, e, "read USER.CTL");
   }
-  if (run.user.statusByte == 0 && isTrue(run.config.createBulletin)) {
-    if (Outcome o = writeBulletinLine(run.console, run.bulletins, run.user, run.config);
-        o.stops()) {
-      return o;
+  if (run.user.statusByte == 0) {
+    if (run.user.accessLevel != 0) {
+      if (Outcome o = evaluateRecord(run); o.stops()) return o;
+    }
+    if (run.verdict.violation) {
+      if (Outcome o =
+              writeViolationEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+          o.stops()) {
+        return o;
+      }
+    }
+    if (isTrue(run.config.createBulletin)) {
+      if (Outcome o = writeBulletinLine(run.console, run.bulletins, run.user, run.config);
+          o.stops()) {
+        return o;
+      }
     }
   }
   if (run.rewriteActive) {
@@ -93,6 +131,7 @@ Outcome shutDown(RunContext& run) {
   if (run.rewriteActive) {
     if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile); o.stops()) return o;
   }
+  if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
   restoreNormalAttribute(run.console);
   clearWindow(run.console);
   writeLine(run.console, "SKORV NOW COMPLETE");
@@ -103,7 +142,8 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
-  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console), {}, {}, {}};
+  RunContext run(console);
+  run.graphics = makeTitleGraphics(console);
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }
