@@ -1,5 +1,7 @@
 #include "ratio/run_driver.h"
 
+#include "title/title_screen.h"
+
 namespace skorv {
 namespace {
 
@@ -38,6 +40,7 @@ Outcome startUp(RunContext& run) {
   clearWindow(run.console);
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
+  if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
   setForeground(run.console, 140);
   writeLine(run.console, "WORKING............");
   setForeground(run.console, 143);
@@ -74,7 +77,7 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
-  RunContext run{console, {}, {}, {}, false};
+  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console)};
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }

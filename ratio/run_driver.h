@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
+#include "platform/graphics.h"
 
 namespace skorv {
 
@@ -16,6 +17,7 @@ struct RunContext {
   dos::File userFile;
   UserRecord user;             // the current record, reused from record to record
   bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;      // the graphics facility, not open until the title
 };
 
 // Runs skorv in the current directory and returns the program's exit code.

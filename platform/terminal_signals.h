@@ -1,0 +1,49 @@
+// The signals the console device answers, and the process-wide state their handlers use: the
+// Ctrl-Break and repaint flags and a copy of the terminal modes to restore or set again.
+//
+// SIGINT sets the break flag. With a terminal: SIGTERM and SIGHUP reset the attributes, restore
+// the saved mode and end the process with 128 + the signal number; SIGTSTP restores the saved
+// mode and stops; SIGCONT sets raw mode again and asks for a repaint; SIGWINCH asks for a repaint.
+// None of them restarts an interrupted wait, so a waiting device notices them at once. A signal
+// the process was started with ignored stays ignored.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+namespace skorv {
+
+// The handlers that were in place before ours, to be put back.
+struct SavedHandlers {
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+  struct sigaction hangup {};
+  struct sigaction stop {};
+  struct sigaction resume {};
+  struct sigaction resize {};
+  bool terminal = false;  // the terminal handlers were installed too
+};
+
+// Installs the Ctrl-C handler, keeping the previous ones in `saved`.
+void installBreakHandler(SavedHandlers& saved);
+// Installs the Ctrl-C handler and the terminal's: `original` is the mode to restore on `fd`,
+// `raw` the mode to set again after a resume.
+void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& original,
+                             const termios& raw);
+// Puts back the handlers kept in `saved` and forgets the terminal.
+void restoreHandlers(const SavedHandlers& saved);
+
+// True once for each Ctrl-C since the last call.
+bool takeBreakSignal();
+// True while a Ctrl-C has not been taken.
+bool breakSignalPending();
+// True once after a resize or a resume: the terminal must be repainted whole.
+bool takeRepaintSignal();
+bool repaintSignalPending();
+
+// Blocks the signals that end a wait (Ctrl-C, resize, resume) and returns the mask they were
+// blocked from, to wait with (ppoll) and to restore afterwards.
+sigset_t blockWaitSignals();
+void restoreSignalMask(const sigset_t& mask);
+
+}  // namespace skorv

@@ -1,0 +1,22 @@
+// Waits that signals may interrupt: sleeping to a deadline on the monotonic clock, and waiting
+// for input on a file descriptor.
+#pragma once
+
+#include <signal.h>
+#include <time.h>
+
+namespace skorv {
+
+// The monotonic time `milliseconds` from now.
+timespec deadlineAfter(int milliseconds);
+// Milliseconds left until `deadline`, rounded up; 0 once it has passed.
+int millisecondsUntil(const timespec& deadline);
+// Sleeps until `deadline`. Returns false when a signal interrupted the sleep first.
+bool sleepUntil(const timespec& deadline);
+
+enum class WaitResult { kReadable, kTimedOut, kInterrupted };
+// Waits until `fd` can be read (or has hung up), at most `timeoutMilliseconds` (-1: no limit),
+// with the signal mask `mask` in force while waiting (so signals blocked outside the wait end it).
+WaitResult waitReadable(int fd, int timeoutMilliseconds, const sigset_t& mask);
+
+}  // namespace skorv

@@ -1,0 +1,104 @@
+#include "platform/graphics_display.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/graphics_display_symbols.h"
+
+namespace skorv::gfx {
+namespace {
+
+TEST(DisplayDetection, JudgesTheTerminalsReplies) {
+  struct Case {
+    std::string_view reply;
+    PixelProtocol expected;
+  };
+  const Case cases[] = {
+      {"", PixelProtocol::symbols},
+      {"\x1b[?1;2c", PixelProtocol::symbols},
+      {"\x1b[?62;4;6;22c", PixelProtocol::sixel},
+      {"\x1b[?63;1;2;4c", PixelProtocol::sixel},
+      {"\x1b[?4c", PixelProtocol::sixel},
+      {"\x1b[?62;14;44c", PixelProtocol::symbols},  // 14 and 44 are not 4
+      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", PixelProtocol::kitty},
+      {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;4c", PixelProtocol::sixel},
+      {"\x1b[?62;4", PixelProtocol::symbols},  // cut off before its end
+      {"x4c", PixelProtocol::symbols},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(protocolFromReply(c.reply), c.expected) << testing::PrintToString(c.reply);
+  }
+}
+
+TEST(DisplayDetection, WithoutATerminalThereIsNoDisplay) {
+  ConsoleDevice plain;
+  EXPECT_FALSE(detectTerminalDisplay(nullptr, plain));
+}
+
+Framebuffer withPixels(int width, int height, std::initializer_list<std::array<int, 3>> pixels) {
+  Framebuffer fb = makeFramebuffer(width, height);
+  for (auto [x, y, c] : pixels) plotPixel(fb, x, y, static_cast<uint8_t>(c));
+  return fb;
+}
+
+TEST(SymbolPooling, KeepsASinglePixelAsADot) {
+  // 8x8 pixels onto 2x1 cells: each dot pools 2x2 pixels.
+  struct Case {
+    int x, y;
+    size_t cell;
+    char32_t symbol;
+  };
+  for (Case c : {Case{0, 0, 0, U'\u2801'}, Case{1, 1, 0, U'\u2801'}, Case{2, 0, 0, U'\u2808'},
+                 Case{0, 7, 0, U'\u2840'}, Case{3, 6, 0, U'\u2880'}, Case{4, 2, 1, U'\u2802'},
+                 Case{7, 5, 1, U'\u2820'}}) {
+    const Framebuffer fb = withPixels(8, 8, {{c.x, c.y, 2}});
+    const std::vector<SymbolCell> cells = poolOntoSymbols(fb, 1, 2, 1);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[c.cell], (SymbolCell{c.symbol, 2, 1})) << c.x << "," << c.y;
+    EXPECT_EQ(cells[1 - c.cell], (SymbolCell{U' ', 0, 1})) << c.x << "," << c.y;
+  }
+}
+
+TEST(SymbolPooling, ACellTakesItsCommonestColour) {
+  const Framebuffer fb = withPixels(2, 4, {{0, 0, 4}, {1, 1, 2}, {0, 2, 2}, {1, 3, 0}});
+  const std::vector<SymbolCell> cells = poolOntoSymbols(fb, 0, 1, 1);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].foreground, 2);
+  EXPECT_EQ(cells[0].symbol, U'\u2800' + (0x01 | 0x10 | 0x04));
+}
+
+TEST(SymbolPooling, CoversFramebuffersSmallerThanTheDots) {
+  const Framebuffer fb = withPixels(3, 3, {{2, 2, 9}});
+  const std::vector<SymbolCell> cells = poolOntoSymbols(fb, 0, 4, 2);
+  ASSERT_EQ(cells.size(), 8u);
+  EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](auto& c) { return c.foreground == 9; }),
+            1);
+  EXPECT_TRUE(poolOntoSymbols(fb, 0, 0, 25).empty());
+}
+
+TEST(SymbolOutput, PlacesRowsAndSendsColoursWhereTheyChange) {
+  const std::vector<SymbolCell> cells = {
+      {U'\u2801', 2, 1}, {U'\u2802', 2, 1}, {U' ', 0, 1}, {U'\u28FF', 14, 1}};
+  EXPECT_EQ(symbolsToTerminal(cells, 2),
+            "\x1b[1;1H\x1b[32;44m\u2801\u2802"
+            "\x1b[2;1H\x1b[30;44m \x1b[93;44m\u28FF\x1b[0m");
+}
+
+TEST(PixelOutput, EncodesSixelAndKittyThroughTheLibrary) {
+  const Framebuffer fb = withPixels(64, 48, {{10, 10, 2}});
+  const TerminalSize size{80, 25, 800, 500};
+  const std::string sixel = encodeFramebuffer(fb, 1, PixelProtocol::sixel, size);
+  EXPECT_EQ(sixel.substr(0, 2), "\x1bP");
+  EXPECT_NE(sixel.find('q'), std::string::npos);
+  EXPECT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\");
+  // Sixel colour registers are in percent: the blue background is 0;0;66 or so.
+  EXPECT_TRUE(std::regex_search(sixel, std::regex("#[0-9]+;2;0;0;6[67]"))) << sixel.substr(0, 80);
+  EXPECT_NE(sixel.find("\"1;1;800;480"), std::string::npos) << "80x24 cells of 10x20 pixels";
+  const std::string kitty = encodeFramebuffer(fb, 1, PixelProtocol::kitty, size);
+  EXPECT_EQ(kitty.substr(0, 3), "\x1b_G");
+  EXPECT_NE(kitty.find("c=80,r=24"), std::string::npos) << "the last row stays free";
+}
+
+}  // namespace
+}  // namespace skorv::gfx
