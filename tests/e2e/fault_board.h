@@ -1,0 +1,152 @@
+// What the fault tests share: a board whose run touches every file skorv writes, the one rule a
+// user file must obey at every instant, and a run of a program in a pseudo-terminal to its end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/board_dir.h"
+#include "tests/e2e/harness/board_records.h"
+#include "tests/e2e/harness/pty_session.h"
+
+namespace e2e {
+
+inline constexpr char kUserFile[] = "USER.CTL";
+inline constexpr char kBackup[] = "USER.OLX";
+inline constexpr char kTemporary[] = "$$USER!.CTL";
+inline constexpr char kConfigFile[] = "SKORV.CFG";
+
+// Both automatic modes and the bulletins on. The users: a violator who is lowered to 'X', a held
+// user back within the ratio who is raised to 'm', a held user without uploads who stays, an
+// exempt user, a record out of evaluation and a user within the ratio. An earlier run's backup
+// lies beside them, so the run erases it.
+struct RewritingBoard {
+  std::string config;
+  std::string users;     // USER.CTL before the run
+  std::string newUsers;  // USER.CTL after a complete run: two level bytes changed
+  std::string oldBackup;
+};
+
+inline RewritingBoard rewritingBoard() {
+  RewritingBoard b;
+  b.config = configBytes({.ratioKind = 'F',
+                          .ratioLimit = 3,
+                          .autoDowngrade = 1,
+                          .createBulletin = 1,
+                          .bulletinLevel = 'X',
+                          .autoUpgrade = 1,
+                          .downgradeLevel = 'Y',
+                          .reinstateLevel = 'm',
+                          .exemptLevel = 'B'});
+  const std::vector<UserFields> users = {
+      {.userName = "LEECHER", .accessLevel = 'm', .filesUploaded = 1, .filesDownloaded = 20},
+      {.userName = "RETURNED", .accessLevel = 'X', .filesUploaded = 5, .filesDownloaded = 10},
+      {.userName = "STILL HELD", .accessLevel = 'X', .filesDownloaded = 9},
+      {.userName = "SYSOP", .accessLevel = 'A', .filesDownloaded = 900},
+      {.statusByte = 1, .userName = "DELETED", .accessLevel = 'm', .filesDownloaded = 50},
+      {.userName = "NEWCOMER", .accessLevel = 'm', .filesUploaded = 1, .filesDownloaded = 2},
+  };
+  for (const UserFields& user : users) b.users += userBytes(user);
+  b.newUsers = b.users;
+  b.newUsers[0 * kUserSize + 134] = 'X';  // the violator, lowered
+  b.newUsers[1 * kUserSize + 134] = 'm';  // the returned user, raised
+  b.oldBackup = userBytes({.userName = "FROM AN EARLIER RUN", .accessLevel = 'q'});
+  return b;
+}
+
+inline void putBoard(const BoardDir& board, const RewritingBoard& b) {
+  writeFile(board, kConfigFile, b.config);
+  writeFile(board, kUserFile, b.users);
+  writeFile(board, kBackup, b.oldBackup);
+}
+
+// The whole user file survives: USER.CTL is as it was; or it is the complete new file and
+// USER.OLX the old one; or, between the two renames, USER.OLX is the old file and $$USER!.CTL
+// the complete new one.
+inline ::testing::AssertionResult userFileIsWhole(const BoardDir& board, const RewritingBoard& b) {
+  const std::optional<std::string> ctl = readFile(board, kUserFile);
+  const std::optional<std::string> olx = readFile(board, kBackup);
+  const std::optional<std::string> tmp = readFile(board, kTemporary);
+  if (ctl == b.users) return ::testing::AssertionSuccess();
+  if (ctl == b.newUsers && olx == b.users) return ::testing::AssertionSuccess();
+  if (!ctl && olx == b.users && tmp == b.newUsers) return ::testing::AssertionSuccess();
+  auto describe = [&](const std::optional<std::string>& f) {
+    if (!f) return std::string("absent");
+    if (*f == b.users) return std::string("the old user file");
+    if (*f == b.newUsers) return std::string("the new user file");
+    if (*f == b.oldBackup) return std::string("the earlier backup");
+    return std::to_string(f->size()) + " other bytes";
+  };
+  return ::testing::AssertionFailure()
+         << "the user file is lost: USER.CTL " << describe(ctl) << ", USER.OLX " << describe(olx)
+         << ", $$USER!.CTL " << describe(tmp);
+}
+
+// The run completed: the new user file in place, the old one its backup, no temporary file.
+inline ::testing::AssertionResult userFileReplaced(const BoardDir& board, const RewritingBoard& b) {
+  if (readFile(board, kUserFile) == b.newUsers && readFile(board, kBackup) == b.users &&
+      !readFile(board, kTemporary)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "not the state of a complete run";
+}
+
+struct Ended {
+  ExitStatus status;
+  ScreenSnapshot screen;
+  std::string output;  // every byte written to the terminal
+  termios mode{};      // the terminal's mode after the end
+  bool modeRead = false;
+};
+
+// Waits for the program of the session to end (or the timeout) and takes what it left.
+inline Ended finish(PtySession& session) {
+  Ended end;
+  end.status = waitForExit(session, kProgramTimeout);
+  end.screen = snapshot(session);
+  end.output = session.output;
+  end.modeRead = tcgetattr(session.master, &end.mode) == 0;
+  return end;
+}
+
+// Runs the program in a new pseudo-terminal until it ends (or the timeout).
+inline Ended runToEnd(const ChildOptions& options) {
+  PtyStart start = startPty(options);
+  if (!start.session) {
+    ADD_FAILURE() << start.error;
+    return {};
+  }
+  return finish(*start.session);
+}
+
+// skorv run under strace with one injection ("fsync:error=EIO:when=1"); strace's own record of the
+// calls goes to `log` (a path, or /dev/null).
+inline ChildOptions skorvUnderStrace(const BoardDir& board, const std::string& injection,
+                                     const std::string& log = "/dev/null",
+                                     const std::string& traced = "") {
+  std::vector<std::string> arguments = {"-f", "-o", log, "-e", "inject=" + injection};
+  if (!traced.empty()) {
+    arguments.push_back("-e");
+    arguments.push_back("trace=" + traced);
+  }
+  arguments.push_back(builtProgram("skorv").string());
+  return {.program = "/usr/bin/strace", .arguments = arguments, .directory = board.path};
+}
+
+// The row holding the failed-operation stop's line with this error number, or 0.
+inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", error);
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string text = rowText(snap, row);
+    if (text.rfind(prefix, 0) == 0 && text.back() == '.') return row;
+  }
+  return 0;
+}
+
+}  // namespace e2e
