@@ -52,7 +52,8 @@ struct ConsoleDevice {
   // text instead of the model (no terminal: plain lines on standard output).
   void (*stream)(void* context, std::string_view bytes) = nullptr;
   // Waits for the next key byte: the character, or 0 and then the PC scan code for a key without
-  // one. Returns -1 when no more input can come (end of standard input without a terminal).
+  // one. Returns -1 when no more input can come (end of standard input without a terminal) or a
+  // Ctrl-Break ended the wait; the console acts on -1 as on a Ctrl-Break.
   int (*readKey)(void* context) = nullptr;
   // Drops every key typed but not yet read.
   void (*discardKeys)(void* context) = nullptr;

@@ -31,14 +31,14 @@ inline constexpr Error kDeviceError = 162;  // a device error without a closer D
 // not one system call each; a write error may therefore surface at a later write, flush or close.
 struct File {
   int fd = -1;
-  std::string name;      // the name the program used, for messages ("USER.CTL")
-  std::string entry;     // the directory entry actually opened
+  std::string name;   // the name the program used, for messages ("USER.CTL")
+  std::string entry;  // the directory entry actually opened
   std::vector<uint8_t> readBuffer;
-  size_t readPos = 0;    // next unread byte in readBuffer
-  size_t readEnd = 0;    // bytes held in readBuffer
+  size_t readPos = 0;  // next unread byte in readBuffer
+  size_t readEnd = 0;  // bytes held in readBuffer
   std::vector<uint8_t> writeBuffer;
-  uint64_t position = 0; // logical position of the next read or write
-  uint64_t size = 0;     // file size in bytes as known to this process
+  uint64_t position = 0;  // logical position of the next read or write
+  uint64_t size = 0;      // file size in bytes as known to this process
 };
 
 // The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int64_t kFrameNanoseconds = 16'000'000;  // about 60 frames a second
 constexpr int kEscapeTimeoutMilliseconds = 40;     // an Esc alone for this long is the Esc key
-constexpr int kBreakKey = 3;  // what a wait cut short by Ctrl-C returns; the break flag tells
 constexpr std::string_view kBell = "\a";
 
 termios rawMode(const termios& original) {
@@ -118,11 +117,11 @@ bool decodeInput(Terminal& t, bool final) {
   return decoded.needMore;
 }
 
-// The next key byte, waiting with the signals of `waitMask`; kBreakKey after a Ctrl-C, -1 when
-// the terminal has gone away.
+// The next key byte, waiting with the signals of `waitMask`; -1 when a Ctrl-C ended the wait (the
+// console then acts on the break at once) or the terminal has gone away.
 int nextKey(Terminal& t, const sigset_t& waitMask) {
   for (;;) {
-    if (breakSignalPending()) return kBreakKey;
+    if (breakSignalPending()) return -1;
     if (!t.keys.empty()) {
       const uint8_t key = t.keys.front();
       t.keys.pop_front();
@@ -248,6 +247,10 @@ void writeTerminal(Terminal& terminal, std::string_view bytes) {
   terminal.shown.attribute = -1;
 }
 
+// The reply is taken to begin at the first Esc that arrives after the query and to run until
+// isComplete accepts it; bytes before that Esc and after the end of the reply are keys typed
+// meanwhile and join the input queue. (A key typed in the middle of a reply is taken as part of
+// it.)
 bool queryTerminal(Terminal& terminal, std::string_view query, std::string& reply,
                    bool (*isComplete)(std::string_view reply), int timeoutMilliseconds) {
   flushOutput(terminal);

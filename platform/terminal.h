@@ -25,7 +25,7 @@ struct Terminal;  // the open controlling terminal; owned by the device
 struct TerminalSize {
   int columns = 80;
   int rows = 25;
-  int pixelWidth = 0;   // 0 when the terminal does not say
+  int pixelWidth = 0;  // 0 when the terminal does not say
   int pixelHeight = 0;
 };
 

@@ -18,7 +18,7 @@ std::optional<char32_t> decodeOneCodePoint(std::string_view s) {
                         : lead >= 0xC2 ? 2
                                        : 0;
   if (length == 0 || s.size() != length) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
   for (size_t i = 1; i < length; ++i) {
     const auto b = static_cast<uint8_t>(s[i]);
     if ((b & 0xC0) != 0x80) return std::nullopt;

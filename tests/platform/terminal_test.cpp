@@ -157,7 +157,7 @@ TEST(TerminalDevice, CtrlCEndsAWaitForAKey) {
   Child child = startOnTerminal([](int out) {
     ConsoleDevice device = openConsoleDevice();
     report(out, "ready\n");
-    device.readKey(device.context);
+    check(out, device.readKey(device.context) == -1, "the wait ends with no key");
     check(out, device.takeBreak(device.context), "the break is reported");
     check(out, !device.takeBreak(device.context), "once");
     closeConsoleDevice(device);
@@ -209,6 +209,56 @@ TEST(TerminalDevice, AResizeDuringAWaitRepaintsWhole) {
   VirtualTerminal terminal(40, 10);
   terminal.feed(afterResize);
   EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'R', 0x1F}));
+}
+
+// Ctrl-Z stops the program with the terminal in its saved mode; on resume raw mode is back and
+// the screen repainted. The program runs as a job in its own process group below the session
+// leader, as under a shell (a stop signal is discarded in a group without such a parent).
+TEST(TerminalDevice, CtrlZRestoresTheModeAndResumingSetsItAgain) {
+  Child child = startOnTerminal([](int out) {
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      ConsoleDevice device = openConsoleDevice();
+      Screen screen;
+      screen.at(0, 0) = Cell{'J', 0x2F};
+      screen.anyDirty = screen.rowDirty[0] = true;
+      device.present(device.context, screen, true);
+      report(out, "ready\n");
+      const int key = device.readKey(device.context);
+      report(out, "key " + std::to_string(key) + "\n");
+      closeConsoleDevice(device);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(job, &status, WUNTRACED);
+    check(out, WIFSTOPPED(status), "the job stopped");
+    termios mode{};
+    tcgetattr(STDIN_FILENO, &mode);
+    check(out, mode.c_lflag & ICANON, "the saved mode while stopped");
+    kill(job, SIGCONT);
+    usleep(100'000);
+    tcgetattr(STDIN_FILENO, &mode);
+    check(out, !(mode.c_lflag & ICANON), "raw mode after resuming");
+    report(out, "resumed\n");
+    waitpid(job, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+  });
+  ASSERT_TRUE(awaitReport(child, "ready"));
+  const size_t beforeStop = child.output.size();
+  ASSERT_EQ(write(child.master, "\x1a", 1), 1);
+  ASSERT_TRUE(awaitReport(child, "resumed"));
+  ASSERT_EQ(write(child.master, "q", 1), 1);
+  const int status = awaitExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(failures(child), "");
+  EXPECT_NE(child.reportText.find("key 113"), std::string::npos) << child.reportText;
+  VirtualTerminal terminal(80, 25);
+  terminal.feed(child.output.substr(beforeStop));
+  EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'J', 0x2F})) << "repainted on resume";
 }
 
 TEST(TerminalDevice, AQueryTakesItsReplyAndLeavesTypedKeysQueued) {

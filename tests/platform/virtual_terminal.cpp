@@ -15,7 +15,7 @@ char32_t codePointOf(std::string_view utf8) {
   const auto lead = static_cast<uint8_t>(utf8[0]);
   if (lead < 0x80) return lead;
   const size_t length = utf8.size();
-  char32_t c = lead & (0x7F >> length);
+  char32_t c = lead & (0x7Fu >> length);
   for (size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<uint8_t>(utf8[i]) & 0x3Fu);
   return c;
 }
