@@ -36,11 +36,11 @@ enum class Reached { kHit, kPast };
 // The rows are split so that ctest can run them side by side: every run holds the title's three
 // seconds.
 const CallRange kKillRanges[] = {
-    {"pwrite64", 1, 8, true},   {"fsync", 1, 4, true},      {"unlink", 1, 4, true},
-    {"unlinkat", 1, 4, true},   {"rename", 1, 4, true},     {"renameat", 1, 4, true},
-    {"renameat2", 1, 4, true},  {"link", 1, 4, true},       {"linkat", 1, 4, true},
-    {"close", 1, 6, false},     {"close", 7, 12, false},    {"close", 13, 18, false},
-    {"close", 19, 24, false},   {"close", 25, 30, false},   {"close", 31, 40, true},
+    {"pwrite64", 1, 8, true},  {"fsync", 1, 4, true},    {"unlink", 1, 4, true},
+    {"unlinkat", 1, 4, true},  {"rename", 1, 4, true},   {"renameat", 1, 4, true},
+    {"renameat2", 1, 4, true}, {"link", 1, 4, true},     {"linkat", 1, 4, true},
+    {"close", 1, 6, false},    {"close", 7, 12, false},  {"close", 13, 18, false},
+    {"close", 19, 24, false},  {"close", 25, 30, false}, {"close", 31, 40, true},
 };
 
 class SkorvKilledAtACall : public ::testing::TestWithParam<CallRange> {};
@@ -69,8 +69,8 @@ TEST_P(SkorvKilledAtACall, LeavesTheUserFileWhole) {
     }
   }
   if (range.lastOfItsCall) {
-    EXPECT_EQ(reached, Reached::kPast) << "the run makes more " << range.syscall
-                                       << " calls than the table covers; extend it";
+    EXPECT_EQ(reached, Reached::kPast)
+        << "the run makes more " << range.syscall << " calls than the table covers; extend it";
   }
   RecordProperty("points", points);
   std::printf("[ points   ] %s: %d killed runs checked\n", range.syscall, points);
@@ -92,11 +92,8 @@ void PrintTo(const FailedCall& f, std::ostream* os) {
 }
 
 const FailedCall kFailedCalls[] = {
-    {"pwrite64", "ENOSPC", 101},
-    {"pwrite64", "EDQUOT", 101},
-    {"pwrite64", "EIO", 162},
-    {"fsync", "EIO", 162},
-    {"fsync", "ENOSPC", 101},
+    {"pwrite64", "ENOSPC", 101}, {"pwrite64", "EDQUOT", 101}, {"pwrite64", "EIO", 162},
+    {"fsync", "EIO", 162},       {"fsync", "ENOSPC", 101},
 };
 
 // The calls that can give a file another name.
@@ -125,16 +122,17 @@ TEST_P(SkorvFailedAtACall, StopsThereWithTheErrorNumber) {
     BoardDir board;
     putBoard(board, b);
     const std::string log = (board.path / "strace.log").string();
-    const std::string injection = std::string(failure.syscall) + ":error=" + failure.error +
-                                  ":when=" + std::to_string(n);
+    const std::string injection =
+        std::string(failure.syscall) + ":error=" + failure.error + ":when=" + std::to_string(n);
     std::string traced = failure.syscall;
     for (const char* call : kRenameCalls) traced += std::string(",") + call;
     const Ended end = runToEnd(skorvUnderStrace(board, injection, log, traced));
     std::ifstream in(log);
     const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const int logged = callsLogged(trace, failure.syscall);
-    const bool renamed = std::any_of(std::begin(kRenameCalls), std::end(kRenameCalls),
-                                     [&](const char* call) { return callsLogged(trace, call) > 0; });
+    const bool renamed =
+        std::any_of(std::begin(kRenameCalls), std::end(kRenameCalls),
+                    [&](const char* call) { return callsLogged(trace, call) > 0; });
     if (end.status == exitedWith(0)) {
       past = true;
       EXPECT_LT(logged, n);
@@ -148,7 +146,9 @@ TEST_P(SkorvFailedAtACall, StopsThereWithTheErrorNumber) {
     EXPECT_EQ(logged, n);
     EXPECT_TRUE(userFileIsWhole(board, b));
     // Stopped before anything was renamed: the user file is as it was.
-    if (!renamed) EXPECT_EQ(readFile(board, kUserFile), b.users);
+    if (!renamed) {
+      EXPECT_EQ(readFile(board, kUserFile), b.users);
+    }
     EXPECT_EQ(readFile(board, kConfigFile), b.config);
   }
   EXPECT_TRUE(past) << "more than " << kMostCalls << " " << failure.syscall << " calls";

@@ -31,15 +31,16 @@ std::string lowerCase(std::string text) {
 std::map<std::string, std::optional<std::string>> contentsOf(const BoardDir& board) {
   std::map<std::string, std::optional<std::string>> all;
   for (const std::string& name : entries(board)) {
-    all[name] = std::filesystem::is_directory(board.path / name) ? std::nullopt : readFile(board, name);
+    all[name] =
+        std::filesystem::is_directory(board.path / name) ? std::nullopt : readFile(board, name);
   }
   return all;
 }
 
 // These files hold the same bytes as before (a directory stays a directory).
-::testing::AssertionResult unchanged(const BoardDir& board,
-                                     const std::map<std::string, std::optional<std::string>>& before,
-                                     const std::vector<std::string>& names) {
+::testing::AssertionResult unchanged(
+    const BoardDir& board, const std::map<std::string, std::optional<std::string>>& before,
+    const std::vector<std::string>& names) {
   const auto after = contentsOf(board);
   for (const std::string& name : names) {
     const auto was = before.find(name);
@@ -62,10 +63,12 @@ std::map<std::string, std::optional<std::string>> contentsOf(const BoardDir& boa
 }
 
 // The failed-operation stop for this error, its location naming the file.
-::testing::AssertionResult stoppedAt(const ScreenSnapshot& snap, int error, const std::string& file) {
+::testing::AssertionResult stoppedAt(const ScreenSnapshot& snap, int error,
+                                     const std::string& file) {
   const int row = runtimeErrorRow(snap, error);
   if (row == 0) {
-    return ::testing::AssertionFailure() << "no \"Runtime error " << error << "\" line\n" << dump(snap);
+    return ::testing::AssertionFailure() << "no \"Runtime error " << error << "\" line\n"
+                                         << dump(snap);
   }
   if (lowerCase(rowText(snap, row)).find(lowerCase(file)) == std::string::npos) {
     return ::testing::AssertionFailure() << "the stop does not name " << file << "\n" << dump(snap);
@@ -321,8 +324,9 @@ TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
   for (size_t at = end.output.find("\x1b["); at != std::string::npos;
        at = end.output.find("\x1b[", at + 1)) {
     size_t final = at + 2;
-    while (final < end.output.size() &&
-           (std::isdigit(static_cast<unsigned char>(end.output[final])) || end.output[final] == ';')) {
+    while (
+        final < end.output.size() &&
+        (std::isdigit(static_cast<unsigned char>(end.output[final])) || end.output[final] == ';')) {
       ++final;
     }
     if (final < end.output.size() && end.output[final] == 'm') lastSgr = at;
@@ -431,8 +435,12 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   EXPECT_EQ(readFile(board, kConfigFile), b.config);
 }
 
+std::string interruptionName(const ::testing::TestParamInfo<Interruption>& param) {
+  return param.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachPhase, SkorvInterrupted, ::testing::ValuesIn(kInterruptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         interruptionName);
 
 }  // namespace
 }  // namespace e2e
