@@ -1,11 +1,19 @@
 // What the fault tests share: a board whose run touches every file skorv writes, the one rule a
-// user file must obey at every instant, and a run of a program in a pseudo-terminal to its end.
+// user file must obey at every instant, a run of a program in a pseudo-terminal to its end, the
+// terminal's state after it, and a small file system to fill.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,5 +156,55 @@ inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
   }
   return 0;
 }
+
+// The terminal is cooked again, and the last attribute change the program sent was a reset.
+inline ::testing::AssertionResult terminalRestored(const Ended& end) {
+  if (!end.modeRead) return ::testing::AssertionFailure() << "the terminal's mode cannot be read";
+  if ((end.mode.c_lflag & ICANON) == 0 || (end.mode.c_lflag & ECHO) == 0) {
+    return ::testing::AssertionFailure() << "ICANON or ECHO still off";
+  }
+  size_t lastSgr = std::string::npos;
+  for (size_t at = end.output.find("\x1b["); at != std::string::npos;
+       at = end.output.find("\x1b[", at + 1)) {
+    size_t final = at + 2;
+    while (
+        final < end.output.size() &&
+        (std::isdigit(static_cast<unsigned char>(end.output[final])) || end.output[final] == ';')) {
+      ++final;
+    }
+    if (final < end.output.size() && end.output[final] == 'm') lastSgr = at;
+  }
+  if (lastSgr == std::string::npos) return ::testing::AssertionFailure() << "no SGR at all";
+  const std::string sgr = end.output.substr(lastSgr, end.output.find('m', lastSgr) - lastSgr + 1);
+  if (sgr != "\x1b[0m" && sgr != "\x1b[m") {
+    return ::testing::AssertionFailure() << "the last SGR is not a reset but ESC" << sgr.substr(1);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A tmpfs of `pages` pages mounted over a directory, in a mount namespace of the test process's
+// own so that it goes away with the process even when the test does not get to unmount it.
+struct MountedTmpfs {
+  std::filesystem::path path;
+  std::string skipReason;  // why it could not be mounted; empty when it is
+
+  MountedTmpfs(const std::filesystem::path& where, long pages) : path(where) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      skipReason = std::string("no mount namespace: ") + std::strerror(errno);
+      return;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      skipReason = std::string("mounts cannot be made private: ") + std::strerror(errno);
+      return;
+    }
+    const std::string options = "size=" + std::to_string(pages * sysconf(_SC_PAGESIZE));
+    if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      skipReason = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
+    }
+  }
+  ~MountedTmpfs() {
+    if (skipReason.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+};
 
 }  // namespace e2e

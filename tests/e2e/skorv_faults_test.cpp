@@ -2,16 +2,11 @@
 // full disk, Ctrl-C, SIGTERM and SIGHUP. Each test compares the board's files byte for byte before
 // and after, and the terminal's mode after the end.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -234,32 +229,8 @@ TEST_P(SkorvFullDisk, StopsWith101AndKeepsTheUserFile) {
 
 INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullDisk, ::testing::ValuesIn(kFullDisks));
 
-// A real full file system: a tmpfs mounted over the board, in a mount namespace of this test's
-// own so that it goes away with the process. Each output file takes one page; with K pages free
-// the (K+1)-th file to be flushed finds the disk full.
-struct MountedTmpfs {
-  std::filesystem::path path;
-  std::string skipReason;  // why it could not be mounted; empty when it is
-
-  MountedTmpfs(const std::filesystem::path& where, long pages) : path(where) {
-    if (unshare(CLONE_NEWNS) != 0) {
-      skipReason = std::string("no mount namespace: ") + std::strerror(errno);
-      return;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      skipReason = std::string("mounts cannot be made private: ") + std::strerror(errno);
-      return;
-    }
-    const std::string options = "size=" + std::to_string(pages * sysconf(_SC_PAGESIZE));
-    if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      skipReason = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
-    }
-  }
-  ~MountedTmpfs() {
-    if (skipReason.empty()) umount2(path.c_str(), MNT_DETACH);
-  }
-};
-
+// A real full file system. Each output file takes one page; with K pages free the (K+1)-th file
+// to be flushed finds the disk full.
 struct FullTmpfs {
   const char* file;
   long freePages;
@@ -313,31 +284,6 @@ TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
 // ---------------------------------------------------------------------------------------------
 // Ctrl-C, SIGTERM and SIGHUP in each phase of the run. The terminal must be back in its normal
 // mode afterwards, with the attributes reset.
-
-// The terminal is cooked again, and the last attribute change the program sent was a reset.
-::testing::AssertionResult terminalRestored(const Ended& end) {
-  if (!end.modeRead) return ::testing::AssertionFailure() << "the terminal's mode cannot be read";
-  if ((end.mode.c_lflag & ICANON) == 0 || (end.mode.c_lflag & ECHO) == 0) {
-    return ::testing::AssertionFailure() << "ICANON or ECHO still off";
-  }
-  size_t lastSgr = std::string::npos;
-  for (size_t at = end.output.find("\x1b["); at != std::string::npos;
-       at = end.output.find("\x1b[", at + 1)) {
-    size_t final = at + 2;
-    while (
-        final < end.output.size() &&
-        (std::isdigit(static_cast<unsigned char>(end.output[final])) || end.output[final] == ';')) {
-      ++final;
-    }
-    if (final < end.output.size() && end.output[final] == 'm') lastSgr = at;
-  }
-  if (lastSgr == std::string::npos) return ::testing::AssertionFailure() << "no SGR at all";
-  const std::string sgr = end.output.substr(lastSgr, end.output.find('m', lastSgr) - lastSgr + 1);
-  if (sgr != "\x1b[0m" && sgr != "\x1b[m") {
-    return ::testing::AssertionFailure() << "the last SGR is not a reset but ESC" << sgr.substr(1);
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // A user file larger than the file layer's read-ahead, so that the record loop reads USER.CTL
 // more than once: a signal delivered at its second read arrives in the middle of the loop.
