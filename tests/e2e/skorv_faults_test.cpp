@@ -142,7 +142,11 @@ TEST_P(SkorvBlockedFile, StopsWithItsMessageAndLosesNothing) {
   EXPECT_TRUE(showsRow(end.screen, c.message));
   EXPECT_FALSE(showsRow(end.screen, "SKORV NOW COMPLETE"));
   EXPECT_TRUE(unchanged(board, before, {c.name, kConfigFile, kUserFile, kBackup}));
-  EXPECT_TRUE(userFileIsWhole(board, b));
+  const bool userFileIsADirectory =
+      c.obstacle == Obstacle::kDirectory && std::string(c.name) == kUserFile;
+  if (!userFileIsADirectory) {
+    EXPECT_TRUE(userFileIsWhole(board, b));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRole, SkorvBlockedFile, ::testing::ValuesIn(kBlockedFiles));
