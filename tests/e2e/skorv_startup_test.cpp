@@ -1,10 +1,11 @@
 // skorv from start to exit in a terminal and without one: the stops of start-up, the failed
 // reads, a complete run over a few users, Ctrl-C.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,32 @@ struct Finished {
   ScreenSnapshot screen;
 };
 
-// Runs skorv in the board, on a terminal showing a shell's screen, until it ends.
-Finished runSkorv(const BoardDir& board) {
-  PtyStart start =
-      startPty({.program = builtProgram("skorv"), .directory = board.path}, shellScreen());
-  if (!start.session) {
-    ADD_FAILURE() << start.error;
-    return {};
+// Runs skorv in every board at once, each on a terminal showing a shell's screen, until all have
+// ended (the title's pause is then waited for once).
+std::vector<Finished> runSkorvInEach(std::span<const BoardDir> boards) {
+  std::vector<PtyStart> starts;
+  for (const BoardDir& board : boards) {
+    starts.push_back(
+        startPty({.program = builtProgram("skorv"), .directory = board.path}, shellScreen()));
   }
-  const ExitStatus status = waitForExit(*start.session, kProgramTimeout);
-  return {status, snapshot(*start.session)};
+  std::vector<PtySession*> sessions;
+  for (const PtyStart& start : starts) {
+    if (start.session) {
+      sessions.push_back(start.session.get());
+    } else {
+      ADD_FAILURE() << start.error;
+    }
+  }
+  const std::vector<ExitStatus> statuses = waitForExitAll(sessions, kProgramTimeout);
+  std::vector<Finished> runs;
+  for (size_t i = 0, started = 0; i < starts.size(); ++i) {
+    if (!starts[i].session) {
+      runs.emplace_back();
+      continue;
+    }
+    runs.push_back({statuses[started++], snapshot(*starts[i].session)});
+  }
+  return runs;
 }
 
 // The screen holds these rows from the top, every other row blank.
@@ -120,7 +137,7 @@ TEST(SkorvStartupTest, ConfigurationThatCannotBeOpenedAsksForInstall) {
     }
     writeFile(board, "USER.CTL", threeUsers());
 
-    const Finished run = runSkorv(board);
+    const Finished run = runSkorvInEach({&board, 1})[0];
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_TRUE(showsOnly(run.screen, {"Please run INSTALL first"}));
     EXPECT_TRUE(glyphsColoured(run.screen, 1, 24, 7, false));
@@ -142,7 +159,7 @@ TEST(SkorvStartupTest, UserFileThatCannotBeOpenedNamesTheMainDirectory) {
       makeReadOnly(board, "USER.CTL");
     }
 
-    const Finished run = runSkorv(board);
+    const Finished run = runSkorvInEach({&board, 1})[0];
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_TRUE(showsOnly(run.screen, {"      Unable to locate USER.CTL file",
                                        " please make sure that you are in the GT main directory"}));
@@ -173,13 +190,17 @@ TEST(SkorvStartupTest, ShortReadsStopWithRuntimeError100) {
       {"empty USER.CTL", kConfig, "", {"WORKING............"}},
       {"USER.CTL of two records and 50 bytes", kConfig, partial, {"WORKING............"}},
   };
-  for (const ShortReadCase& c : cases) {
+  BoardDir boards[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    writeFile(boards[i], "SKORV.CFG", cases[i].config);
+    writeFile(boards[i], "USER.CTL", cases[i].users);
+  }
+  const std::vector<Finished> runs = runSkorvInEach(boards);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ShortReadCase& c = cases[i];
+    const BoardDir& board = boards[i];
+    const Finished& run = runs[i];
     SCOPED_TRACE(c.name);
-    BoardDir board;
-    writeFile(board, "SKORV.CFG", c.config);
-    writeFile(board, "USER.CTL", c.users);
-
-    const Finished run = runSkorv(board);
     EXPECT_EQ(run.status, exitedWith(100));
     const int errorRow = static_cast<int>(c.rowsBefore.size()) + 1;
     std::vector<std::string> rows = c.rowsBefore;
@@ -201,13 +222,17 @@ TEST(SkorvStartupTest, CompleteRunLeavesOnlyItsLastLineAndTheUserFile) {
       {"skorv.cfg", "user.ctl"},
       {"SKORV.cfg", "User.Ctl"},
   };
-  for (const auto& [configName, userName] : spellings) {
+  BoardDir boards[std::size(spellings)];
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    writeFile(boards[i], spellings[i].first, kConfig);
+    writeFile(boards[i], spellings[i].second, threeUsers());
+  }
+  const std::vector<Finished> runs = runSkorvInEach(boards);
+  for (size_t i = 0; i < std::size(spellings); ++i) {
+    const auto& [configName, userName] = spellings[i];
+    const BoardDir& board = boards[i];
+    const Finished& run = runs[i];
     SCOPED_TRACE(std::string(configName) + " and " + userName);
-    BoardDir board;
-    writeFile(board, configName, kConfig);
-    writeFile(board, userName, threeUsers());
-
-    const Finished run = runSkorv(board);
     EXPECT_EQ(run.status, exitedWith(0));
     EXPECT_TRUE(showsOnly(run.screen, {"SKORV NOW COMPLETE"}));
     EXPECT_TRUE(glyphsColoured(run.screen, 1, 18, 7, false));
@@ -227,30 +252,39 @@ TEST(SkorvStartupTest, CompleteRunLeavesOnlyItsLastLineAndTheUserFile) {
 // Ctrl-Break handler; the title's 3-second pause lies between that and the record loop, so the
 // break always arrives before the run could end. It is acted on at the next console write.
 TEST(SkorvStartupTest, CtrlCEndsTheRunWith255) {
-  for (bool typed : {true, false}) {
-    SCOPED_TRACE(typed ? "Ctrl-C typed" : "SIGINT sent");
-    BoardDir board;
+  const bool typedCases[] = {true, false};
+  BoardDir boards[std::size(typedCases)];
+  std::vector<PtyStart> starts;
+  for (const BoardDir& board : boards) {
     writeFile(board, "SKORV.CFG", kConfig);
     writeFile(board, "USER.CTL", threeUsers());
-    PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
-    ASSERT_TRUE(start.session) << start.error;
-    PtySession& session = *start.session;
-
+    starts.push_back(startPty({.program = builtProgram("skorv"), .directory = board.path}));
+  }
+  for (size_t i = 0; i < std::size(typedCases); ++i) {
+    SCOPED_TRACE(typedCases[i] ? "Ctrl-C typed" : "SIGINT sent");
+    ASSERT_TRUE(starts[i].session) << starts[i].error;
+    PtySession& session = *starts[i].session;
     ASSERT_TRUE(waitForRawMode(session, kProgramTimeout));
-    if (typed) {
+    if (typedCases[i]) {
       EXPECT_TRUE(sendKeys(session, "\x03"));
     } else {
       interrupt(session);
     }
-    EXPECT_EQ(waitForExit(session, kProgramTimeout), exitedWith(255));
+  }
+  PtySession* const sessions[] = {starts[0].session.get(), starts[1].session.get()};
+  const std::vector<ExitStatus> statuses = waitForExitAll(sessions, kProgramTimeout);
+  for (size_t i = 0; i < std::size(typedCases); ++i) {
+    SCOPED_TRACE(typedCases[i] ? "Ctrl-C typed" : "SIGINT sent");
+    PtySession& session = *sessions[i];
+    EXPECT_EQ(statuses[i], exitedWith(255));
     const ScreenSnapshot snap = snapshot(session);
     // "^C" and a line end: the cursor starts the row below it.
     ASSERT_GE(snap.cursorRow, 2) << dump(snap);
     EXPECT_EQ(rowText(snap, snap.cursorRow - 1), "^C") << dump(snap);
     EXPECT_EQ(snap.cursorColumn, 1) << dump(snap);
     EXPECT_FALSE(screenContains(snap, "SKORV NOW COMPLETE")) << dump(snap);
-    EXPECT_EQ(readFile(board, "USER.CTL"), threeUsers());
-    EXPECT_FALSE(hasEntry(board, "$$USER!.CTL"));
+    EXPECT_EQ(readFile(boards[i], "USER.CTL"), threeUsers());
+    EXPECT_FALSE(hasEntry(boards[i], "$$USER!.CTL"));
   }
 }
 

@@ -189,6 +189,24 @@ ExitStatus waitForExit(PtySession& session, Milliseconds timeout) {
   return session.ended.value_or(ExitStatus{});
 }
 
+std::vector<ExitStatus> waitForExitAll(std::span<PtySession* const> sessions,
+                                       Milliseconds timeout) {
+  constexpr Milliseconds kTurn{1};
+  const auto deadline = Clock::now() + timeout;
+  for (bool waiting = true; waiting && Clock::now() < deadline;) {
+    waiting = false;
+    for (PtySession* session : sessions) {
+      if (session->ended && session->drained) continue;
+      waiting = true;
+      pumpOnce(*session, std::min(deadline, Clock::now() + kTurn));
+    }
+  }
+  std::vector<ExitStatus> statuses;
+  for (const PtySession* session : sessions)
+    statuses.push_back(session->ended.value_or(ExitStatus{}));
+  return statuses;
+}
+
 ScreenSnapshot snapshot(const PtySession& session) {
   return snapshot(session.screen);
 }

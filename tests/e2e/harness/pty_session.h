@@ -16,8 +16,10 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/harness/child_process.h"
 #include "tests/e2e/harness/vterm_screen.h"
@@ -70,6 +72,10 @@ void pump(PtySession& session, Milliseconds duration);
 // Pumps until the program has ended and its last output is on the screen. Kind kTimedOut when it
 // still runs at the timeout.
 ExitStatus waitForExit(PtySession& session, Milliseconds timeout);
+
+// waitForExit for several sessions at once, all pumped together so that none of the programs
+// blocks on a full terminal while another is waited for. The statuses in the sessions' order.
+std::vector<ExitStatus> waitForExitAll(std::span<PtySession* const> sessions, Milliseconds timeout);
 
 ScreenSnapshot snapshot(const PtySession& session);
 

@@ -59,8 +59,8 @@ TEST(PtySessionTest, CtrlCKeyAndInterruptBothSendSigint) {
     BoardDir board;
     PtyStart start = startPty(shell(board, "echo ready; exec sleep 30"));
     ASSERT_TRUE(start.session) << start.error;
+    // Before or after the shell has become sleep, SIGINT ends it.
     ASSERT_TRUE(waitForText(*start.session, "ready", kShort));
-    pump(*start.session, Milliseconds{100});  // the shell has become sleep
     if (byKey) {
       EXPECT_TRUE(sendKeys(*start.session, "\x03"));
     } else {
@@ -84,6 +84,23 @@ TEST(PtySessionTest, ExitCodesAndSignalsAreTold) {
     ASSERT_TRUE(start.session) << start.error;
     EXPECT_EQ(waitForExit(*start.session, kShort), expected);
   }
+}
+
+TEST(PtySessionTest, SeveralSessionsAreWaitedForTogether) {
+  // Each writes far more than a pty holds, so each needs reading to the end.
+  BoardDir boards[2];
+  PtyStart starts[] = {
+      startPty(shell(boards[0], "head -c 300000 /dev/zero | tr '\\0' a; echo; echo first; exit 3")),
+      startPty(shell(boards[1], "head -c 300000 /dev/zero | tr '\\0' b; echo; echo second")),
+  };
+  ASSERT_TRUE(starts[0].session && starts[1].session) << starts[0].error << starts[1].error;
+  PtySession* const sessions[] = {starts[0].session.get(), starts[1].session.get()};
+  EXPECT_EQ(waitForExitAll(sessions, kProgramTimeout),
+            (std::vector<ExitStatus>{exitedWith(3), exitedWith(0)}));
+  EXPECT_EQ(rowText(snapshot(*sessions[0]), 24), "first");
+  EXPECT_EQ(rowText(snapshot(*sessions[1]), 24), "second");
+  // Every byte arrives: the b's, then "\r\n" and "second\r\n" (the terminal turns \n into \r\n).
+  EXPECT_EQ(sessions[1]->output, std::string(300000, 'b') + "\r\nsecond\r\n");
 }
 
 TEST(PtySessionTest, WaitsEndAtTheirTimeoutAndTheChildIsKilled) {
@@ -112,6 +129,26 @@ TEST(PtySessionTest, WaitForTextFailsAtOnceWhenTheProgramHasEnded) {
   // The message carries the screen.
   EXPECT_NE(std::string(found.message()).find("  1 |something else"), std::string::npos)
       << found.message();
+}
+
+TEST(PtySessionTest, PumpAndWaitForOutputFollowTheProgram) {
+  BoardDir board;
+  PtyStart start =
+      startPty(shell(board, "printf 'one'; read x; printf '\\033[?25l two'; read y; printf three"));
+  ASSERT_TRUE(start.session) << start.error;
+  PtySession& session = *start.session;
+  pump(session, Milliseconds{300});
+  EXPECT_EQ(rowText(snapshot(session), 1), "one");
+  EXPECT_TRUE(sendKeys(session, "\r"));
+  EXPECT_TRUE(waitForOutput(session, "\x1b[?25l", kShort));  // a mode switch, not on the screen
+  EXPECT_FALSE(waitForOutput(session, "three", Milliseconds{200}));
+  EXPECT_TRUE(sendKeys(session, "\r"));
+  // Pumping ends with the program, long before the duration.
+  const auto began = steady_clock::now();
+  pump(session, kProgramTimeout);
+  EXPECT_LT(steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(rowText(snapshot(session), 2), " two") << dump(snapshot(session));
+  EXPECT_EQ(rowText(snapshot(session), 3), "three") << dump(snapshot(session));
 }
 
 TEST(PtySessionTest, RawModeIsSeenOnTheTerminal) {

@@ -1,0 +1,82 @@
+#include "setup/settings_file.h"
+
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+namespace skorv {
+namespace {
+
+constexpr std::string_view kReadLocation = "read SKORV.cfg";
+constexpr std::string_view kCreateLocation = "create SKORV.cfg";
+constexpr std::string_view kWriteLocation = "write SKORV.cfg";
+constexpr std::string_view kCloseLocation = "close SKORV.cfg";
+constexpr std::string_view kRenameLocation = "rename SKORV.cfg";
+
+// A failed file operation: its error number and where it happened.
+struct FileFailure {
+  dos::Error error = dos::kOk;
+  std::string_view location;
+  bool failed() const { return error != dos::kOk; }
+};
+
+// Creating "SKORV.cfg" would be refused with 5 for a read-only entry or a directory of that name;
+// so is opening it for reading and writing, which changes nothing.
+FileFailure checkCreatable() {
+  dos::File existing;
+  const dos::Error e = dos::openExisting(existing, kSettingsFileName);
+  if (e == dos::kFileNotFound) return {};
+  if (e != dos::kOk) return {e, kCreateLocation};
+  return {dos::close(existing), kCreateLocation};
+}
+
+// The record in the temporary file, on the disk and closed. A failure removes the file again; a
+// failure of that removal is not reported over the first one.
+FileFailure writeTemporary(const ConfigRecord& config) {
+  dos::File temp;
+  if (dos::Error e = dos::create(temp, kSettingsTempName); e != dos::kOk) {
+    return {e, kCreateLocation};
+  }
+  FileFailure failure{writeConfig(temp, config), kWriteLocation};
+  if (!failure.failed()) failure = {dos::sync(temp), kWriteLocation};
+  const dos::Error closed = dos::close(temp);
+  if (!failure.failed()) failure = {closed, kCloseLocation};
+  if (failure.failed()) (void)dos::erase(kSettingsTempName);
+  return failure;
+}
+
+// The temporary file renamed over "SKORV.cfg" and the directory on the disk. A failed rename
+// removes the temporary file.
+FileFailure replaceSettings() {
+  if (dos::Error e = dos::renameReplacing(kSettingsTempName, kSettingsFileName); e != dos::kOk) {
+    (void)dos::erase(kSettingsTempName);
+    return {e, kRenameLocation};
+  }
+  return {dos::syncDirectory(), kRenameLocation};
+}
+
+}  // namespace
+
+Outcome loadSettings(Console& console, ConfigRecord& config) {
+  dos::File file;
+  if (dos::openExisting(file, kSettingsFileName) != dos::kOk) return Outcome::proceed();
+  if (dos::Error e = readConfig(file, config); e != dos::kOk) {
+    return failedOperation(console, e, kReadLocation);
+  }
+  if (dos::Error e = dos::close(file); e != dos::kOk) {
+    return failedOperation(console, e, kCloseLocation);
+  }
+  return Outcome::proceed();
+}
+
+Outcome writeSettings(Console& console, const ConfigRecord& config) {
+  FileFailure failure = checkCreatable();
+  if (!failure.failed()) failure = writeTemporary(config);
+  if (!failure.failed()) failure = replaceSettings();
+  if (failure.failed()) return failedOperation(console, failure.error, failure.location);
+  setWindow(console, 1, 1, 80, 25);
+  moveCursor(console, 1, 23);
+  return Outcome::exit(0);
+}
+
+}  // namespace skorv

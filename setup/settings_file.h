@@ -1,0 +1,27 @@
+// The configuration file of the setup program, "SKORV.cfg": loaded once at start-up, written
+// whole when the operator leaves the menu with 'E'.
+#pragma once
+
+#include "common/config_record.h"
+#include "common/console.h"
+
+namespace skorv {
+
+inline constexpr char kSettingsFileName[] = "SKORV.cfg";
+// The temporary file beside it that a write goes through.
+inline constexpr char kSettingsTempName[] = "SKORV.$$$";
+
+// Replaces `config` with the first record of "SKORV.cfg" when the file opens for reading and
+// writing; otherwise (missing, read-only, ...) leaves it alone. A file shorter than a record: the
+// failed-operation stop with 100.
+Outcome loadSettings(Console& console, ConfigRecord& config);
+
+// Stores `config` as the only record of "SKORV.cfg", never leaving a short file: where creating
+// "SKORV.cfg" would be refused (a read-only file or a directory of that name, any case) it stops
+// with 5; otherwise the record is written and synced to "SKORV.$$$" and renamed over "SKORV.cfg",
+// which keeps the existing entry's spelling. Any failure is the failed-operation stop with its
+// error number, the old file whole and the temporary file removed. On success: the whole screen
+// as window, the cursor at (1, 23), nothing written, exit 0.
+Outcome writeSettings(Console& console, const ConfigRecord& config);
+
+}  // namespace skorv

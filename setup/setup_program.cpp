@@ -1,0 +1,49 @@
+#include "setup/setup_program.h"
+
+#include "common/config_record.h"
+#include "setup/menu.h"
+#include "setup/option_editors.h"
+#include "setup/settings_file.h"
+
+namespace skorv {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+
+// Draws the menu and dispatches one key: an editor, the write, the abort, or nothing (an extended
+// key's 0 and any other character only redraw).
+Outcome menuTurn(Console& console, ConfigRecord& workingConfig, MenuState& menu) {
+  drawMenu(console, workingConfig, menu);
+  const uint8_t key = readKey(console);
+  if (Outcome o = breakOutcome(console); o.stops()) return o;
+  if (OptionEditor editor = optionEditorFor(key)) return editor(console, workingConfig);
+  if (key == 'E' || key == 'e') return writeSettings(console, workingConfig);
+  if (key == 'A' || key == 'a') return abortSetup(console);
+  return Outcome::proceed();
+}
+
+}  // namespace
+
+Outcome abortSetup(Console& console) {
+  setWindow(console, 1, 1, 80, 25);
+  setForeground(console, kLightGrey);
+  moveCursor(console, 1, 25);
+  writeLine(console, "YOU HAVE ABORTED INSTALL PROGRAM");
+  writeLine(console, "NO CHANGES WERE MADE............");
+  if (Outcome o = breakOutcome(console); o.stops()) return o;
+  return Outcome::exit(0);
+}
+
+int runSetup(Console& console) {
+  ConfigRecord workingConfig;  // the defaults until a file is loaded
+  MenuState menu;
+  setBackground(console, kBlack);
+  clearWindow(console);
+  if (Outcome o = loadSettings(console, workingConfig); o.stops()) return o.exitCode;
+  for (;;) {
+    if (Outcome o = menuTurn(console, workingConfig, menu); o.stops()) return o.exitCode;
+  }
+}
+
+}  // namespace skorv
