@@ -146,13 +146,17 @@ inline ChildOptions skorvUnderStrace(const BoardDir& board, const std::string& i
   return {.program = "/usr/bin/strace", .arguments = arguments, .directory = board.path};
 }
 
-// The row holding the failed-operation stop's line with this error number, or 0.
+// The row holding the failed-operation stop's line with this error number (wherever the window
+// put it in the row), or 0.
 inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", error);
   for (int row = 1; row <= kRows; ++row) {
     const std::string text = rowText(snap, row);
-    if (text.rfind(prefix, 0) == 0 && text.back() == '.') return row;
+    const size_t at = text.find(prefix);
+    if (at != std::string::npos && text.find_first_not_of(' ') == at && text.back() == '.') {
+      return row;
+    }
   }
   return 0;
 }
