@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -132,18 +133,31 @@ inline Ended runToEnd(const ChildOptions& options) {
   return finish(*start.session);
 }
 
-// skorv run under strace with one injection ("fsync:error=EIO:when=1"); strace's own record of the
-// calls goes to `log` (a path, or /dev/null).
-inline ChildOptions skorvUnderStrace(const BoardDir& board, const std::string& injection,
-                                     const std::string& log = "/dev/null",
-                                     const std::string& traced = "") {
+// A program run under strace with one injection ("fsync:error=EIO:when=1"); strace's own record
+// of the calls (of `traced`, when given) goes to `log`. The leak checker of a sanitizer build
+// cannot work in a traced process and is switched off there.
+inline ChildOptions underStrace(const std::string& program, const BoardDir& board,
+                                const std::string& injection, const std::string& log = "/dev/null",
+                                const std::string& traced = "") {
   std::vector<std::string> arguments = {"-f", "-o", log, "-e", "inject=" + injection};
   if (!traced.empty()) {
     arguments.push_back("-e");
     arguments.push_back("trace=" + traced);
   }
-  arguments.push_back(builtProgram("skorv").string());
-  return {.program = "/usr/bin/strace", .arguments = arguments, .directory = board.path};
+  arguments.push_back(builtProgram(program).string());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "");
+  asanOptions += (asan != nullptr && *asan != '\0' ? ":" : "") + std::string("detect_leaks=0");
+  return {.program = "/usr/bin/strace",
+          .arguments = arguments,
+          .directory = board.path,
+          .environment = {asanOptions}};
+}
+
+inline ChildOptions skorvUnderStrace(const BoardDir& board, const std::string& injection,
+                                     const std::string& log = "/dev/null",
+                                     const std::string& traced = "") {
+  return underStrace("skorv", board, injection, log, traced);
 }
 
 // The row holding the failed-operation stop's line with this error number (wherever the window

@@ -23,13 +23,10 @@ struct SettingsChange {
   std::string after = configBytes({.ratioKind = 'B', .ratioLimit = 3, .reservedFill = 0x5A});
 };
 
-// install under strace with one injection, the first menu on the screen.
+// install under strace with one injection.
 std::unique_ptr<PtySession> startInstallUnderStrace(const BoardDir& board,
                                                     const std::string& injection) {
-  PtyStart start = startPty({.program = "/usr/bin/strace",
-                             .arguments = {"-f", "-o", "/dev/null", "-e", "inject=" + injection,
-                                           builtProgram("install").string()},
-                             .directory = board.path});
+  PtyStart start = startPty(underStrace("install", board, injection));
   if (!start.session) {
     ADD_FAILURE() << start.error;
     return nullptr;
