@@ -145,9 +145,11 @@ inline ChildOptions underStrace(const std::string& program, const BoardDir& boar
     arguments.push_back("trace=" + traced);
   }
   arguments.push_back(builtProgram(program).string());
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "");
-  asanOptions += (asan != nullptr && *asan != '\0' ? ":" : "") + std::string("detect_leaks=0");
+  std::string asanOptions = "ASAN_OPTIONS=";
+  if (const char* inherited = std::getenv("ASAN_OPTIONS"); inherited != nullptr && *inherited) {
+    asanOptions.append(inherited).append(":");
+  }
+  asanOptions.append("detect_leaks=0");
   return {.program = "/usr/bin/strace",
           .arguments = arguments,
           .directory = board.path,
