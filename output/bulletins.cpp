@@ -1,0 +1,375 @@
+#include "output/bulletins.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace skorv {
+namespace {
+
+// Texts shown in both files.
+constexpr std::string_view kTitle = "SKORV BULLETIN";
+constexpr std::array<std::string_view, 5> kSentences = {
+    "THIS IS A LIST OF USERS THAT HAVE TEMPORARILY",
+    "LOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE",
+    "DOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS",
+    "LIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL",
+    "WITHIN THE GUIDELINES OF THIS BOARD.",
+};
+constexpr size_t kSentenceWidth = 53;  // each sentence with its trailing spaces
+constexpr std::string_view kNameHeading = "Name";
+constexpr std::string_view kUploadsHeading = "Uploads";
+constexpr std::string_view kDownloadsHeading = "Downloads";
+
+constexpr size_t kIndent = 10;      // spaces before the plain frame
+constexpr size_t kNameWidth = 27;   // a space and 26 characters of the name
+constexpr size_t kNumberWidth = 4;  // an uploads or downloads column
+constexpr size_t kShownNameLength = kNameWidth - 1;
+static_assert(kShownNameLength <= std::tuple_size_v<decltype(UserRecord::userName)>);
+
+// Code page 437 box characters of the colour file.
+constexpr char kTopLeft = '\xC9';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kTopRight = '\xBB';
+constexpr char kDoubleVertical = '\xBA';
+constexpr char kDividerLeft = '\xCC';
+constexpr char kDividerJoint = '\xD1';
+constexpr char kDividerRight = '\xB9';
+constexpr char kSeparator = '\xB3';
+constexpr char kBottomLeft = '\xD3';
+constexpr char kSingleHorizontal = '\xC4';
+constexpr char kBottomJoint = '\xC1';
+constexpr char kBottomRight = '\xBD';
+
+// Control sequences of the colour file.
+constexpr std::string_view kForward6 = "\x1B[6C";
+constexpr std::string_view kForward9 = "\x1B[9C";
+constexpr std::string_view kForward16 = "\x1B[16C";
+constexpr std::string_view kForward22 = "\x1B[22C";
+constexpr std::string_view kForward23 = "\x1B[23C";
+constexpr std::string_view kFrameColours = "\x1B[0;1;33;41m";
+constexpr std::string_view kRedBackground = "\x1B[41m";
+constexpr std::string_view kBlackBackground = "\x1B[40m";
+constexpr std::string_view kYellowOnRed = "\x1B[33;41m";
+constexpr std::string_view kBlueOnBlack = "\x1B[34;40m";
+constexpr std::string_view kYellow = "\x1B[33m";
+constexpr std::string_view kBlue = "\x1B[34m";
+constexpr std::string_view kReset = "\x1B[0m";
+
+// One output line, built in place without touching the heap. The longest line is a colour user
+// line of about 100 bytes.
+struct Line {
+  std::array<char, 160> bytes{};
+  size_t length = 0;
+};
+
+void add(Line& line, std::string_view text) {
+  const size_t n = std::min(text.size(), line.bytes.size() - line.length);
+  std::copy_n(text.begin(), n, line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length));
+  line.length += n;
+}
+
+void add(Line& line, char c, size_t count = 1) {
+  const size_t n = std::min(count, line.bytes.size() - line.length);
+  std::fill_n(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length), n, c);
+  line.length += n;
+}
+
+std::string_view text(const Line& line) {
+  return {line.bytes.data(), line.length};
+}
+
+using NumberColumn = std::array<char, kNumberWidth>;
+using NameColumn = std::array<char, kNameWidth>;
+
+// The counter in decimal, spaces in front up to 4 characters, then its first 4 characters.
+NumberColumn numberColumn(int value) {
+  std::array<char, 12> digits{};
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const size_t length = static_cast<size_t>(end - digits.data());
+  NumberColumn column{};
+  column.fill(' ');
+  const size_t kept = std::min(length, kNumberWidth);
+  std::copy_n(digits.begin(), kept,
+              column.begin() + static_cast<std::ptrdiff_t>(kNumberWidth - kept));
+  return column;
+}
+
+// A space, then the first 26 bytes of the name as stored, NUL shown as a space.
+NameColumn nameColumn(const UserRecord& user) {
+  NameColumn column{};
+  column[0] = ' ';
+  for (size_t i = 0; i < kShownNameLength; ++i) {
+    const uint8_t c = user.userName[i];
+    column[i + 1] = c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return column;
+}
+
+std::string_view view(const auto& column) {
+  return {column.data(), column.size()};
+}
+
+Outcome writeLineTo(Console& console, dos::File& file, const Line& line,
+                    std::string_view location) {
+  if (dos::Error e = dos::writeTextLine(file, text(line)); e != dos::kOk) {
+    return failedOperation(console, e, location);
+  }
+  return Outcome::proceed();
+}
+
+Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
+  return writeLineTo(console, bulletins.plain, line, "write SKORV.bbs");
+}
+
+Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
+  return writeLineTo(console, bulletins.colour, line, "write SKORV.cbs");
+}
+
+// The plain frame's left edge: the indent and "|".
+Line plainLineStart() {
+  Line line;
+  add(line, ' ', kIndent);
+  add(line, '|');
+  return line;
+}
+
+Line plainStarRule() {
+  Line line = plainLineStart();
+  add(line, '*', 59);
+  add(line, '|');
+  return line;
+}
+
+// Colour header line 8 and 10: the divider with its two column joints.
+Line colourDivider() {
+  Line line;
+  add(line, kRedBackground);
+  add(line, kForward9);
+  add(line, kDividerLeft);
+  add(line, kDoubleHorizontal, 29);
+  add(line, kDividerJoint);
+  add(line, kDoubleHorizontal, 14);
+  add(line, kDividerJoint);
+  add(line, kDoubleHorizontal, 14);
+  add(line, kDividerRight);
+  add(line, kBlackBackground);
+  return line;
+}
+
+// The left side of a framed colour line.
+Line colourLineStart() {
+  Line line;
+  add(line, kRedBackground);
+  add(line, kForward9);
+  add(line, kDoubleVertical);
+  return line;
+}
+
+// The right side of a colour header line, back in the frame colours.
+void addColourLineEnd(Line& line) {
+  add(line, kYellowOnRed);
+  add(line, kDoubleVertical);
+  add(line, kBlackBackground);
+}
+
+Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
+  const Line rule = plainStarRule();
+  if (Outcome o = writePlain(console, bulletins, rule); o.stops()) return o;
+
+  Line title = plainLineStart();
+  add(title, ' ', 23);
+  add(title, kTitle);
+  add(title, ' ', 22);
+  add(title, '|');
+  if (Outcome o = writePlain(console, bulletins, title); o.stops()) return o;
+
+  for (std::string_view sentence : kSentences) {
+    Line line = plainLineStart();
+    add(line, ' ', 6);
+    add(line, sentence);
+    add(line, ' ', kSentenceWidth - sentence.size());
+    add(line, '|');
+    if (Outcome o = writePlain(console, bulletins, line); o.stops()) return o;
+  }
+  if (Outcome o = writePlain(console, bulletins, rule); o.stops()) return o;
+
+  Line headings = plainLineStart();
+  add(headings, ' ', 9);
+  add(headings, kNameHeading);
+  add(headings, ' ', 16);
+  add(headings, '|');
+  add(headings, ' ', 3);
+  add(headings, kUploadsHeading);
+  add(headings, ' ', 4);
+  add(headings, '|');
+  add(headings, ' ', 3);
+  add(headings, kDownloadsHeading);
+  add(headings, ' ', 2);
+  add(headings, '|');
+  if (Outcome o = writePlain(console, bulletins, headings); o.stops()) return o;
+
+  return writePlain(console, bulletins, rule);
+}
+
+Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
+  Line top;
+  add(top, kForward9);
+  add(top, kFrameColours);
+  add(top, kTopLeft);
+  add(top, kDoubleHorizontal, 59);
+  add(top, kTopRight);
+  add(top, kBlackBackground);
+  if (Outcome o = writeColour(console, bulletins, top); o.stops()) return o;
+
+  Line title = colourLineStart();
+  add(title, kForward23);
+  add(title, kBlueOnBlack);
+  add(title, kTitle);
+  add(title, kForward22);
+  addColourLineEnd(title);
+  if (Outcome o = writeColour(console, bulletins, title); o.stops()) return o;
+
+  for (std::string_view sentence : kSentences) {
+    Line line = colourLineStart();
+    add(line, kForward6);
+    add(line, kBlueOnBlack);
+    add(line, sentence);
+    add(line, ' ', kSentenceWidth - sentence.size());
+    addColourLineEnd(line);
+    if (Outcome o = writeColour(console, bulletins, line); o.stops()) return o;
+  }
+
+  const Line divider = colourDivider();
+  if (Outcome o = writeColour(console, bulletins, divider); o.stops()) return o;
+
+  Line headings = colourLineStart();
+  add(headings, kForward9);
+  add(headings, kBlueOnBlack);
+  add(headings, kNameHeading);
+  add(headings, kForward16);
+  add(headings, kYellow);
+  add(headings, kSeparator);
+  add(headings, ' ', 3);
+  add(headings, kBlue);
+  add(headings, kUploadsHeading);
+  add(headings, ' ', 4);
+  add(headings, kYellow);
+  add(headings, kSeparator);
+  add(headings, ' ', 3);
+  add(headings, kBlue);
+  add(headings, kDownloadsHeading);
+  add(headings, ' ', 2);
+  addColourLineEnd(headings);
+  if (Outcome o = writeColour(console, bulletins, headings); o.stops()) return o;
+
+  return writeColour(console, bulletins, divider);
+}
+
+Outcome createBulletinFile(Console& console, dos::File& file, std::string_view name,
+                           std::string_view location) {
+  if (dos::Error e = dos::create(file, name); e != dos::kOk) {
+    return failedOperation(console, e, location);
+  }
+  return Outcome::proceed();
+}
+
+Outcome closeBulletinFile(Console& console, dos::File& file, std::string_view location) {
+  if (dos::Error e = dos::close(file); e != dos::kOk) return failedOperation(console, e, location);
+  return Outcome::proceed();
+}
+
+}  // namespace
+
+Outcome openBulletins(Console& console, Bulletins& bulletins) {
+  if (Outcome o =
+          createBulletinFile(console, bulletins.plain, kPlainBulletinName, "create SKORV.bbs");
+      o.stops()) {
+    return o;
+  }
+  if (Outcome o = writePlainHeader(console, bulletins); o.stops()) return o;
+  if (Outcome o =
+          createBulletinFile(console, bulletins.colour, kColourBulletinName, "create SKORV.cbs");
+      o.stops()) {
+    return o;
+  }
+  return writeColourHeader(console, bulletins);
+}
+
+Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
+                          const ConfigRecord& config) {
+  if (user.accessLevel != config.bulletinLevel) return Outcome::proceed();
+
+  const bool files = upperCase(config.ratioKind) == 'F';
+  const NumberColumn uploads = numberColumn(files ? user.filesUploaded : user.kbUploaded);
+  const NumberColumn downloads =
+      numberColumn(files ? int{user.filesDownloaded} : int{user.kbDownloaded});
+  const NameColumn name = nameColumn(user);
+
+  Line plain = plainLineStart();
+  add(plain, ' ', 2);
+  add(plain, view(name));
+  add(plain, '|');
+  add(plain, ' ', 4);
+  add(plain, view(uploads));
+  add(plain, ' ', 6);
+  add(plain, '|');
+  add(plain, ' ', 6);
+  add(plain, view(downloads));
+  add(plain, ' ', 4);
+  add(plain, '|');
+  if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
+
+  Line colour = colourLineStart();
+  add(colour, kBlackBackground);
+  add(colour, ' ');
+  add(colour, kBlueOnBlack);
+  add(colour, ' ');
+  add(colour, view(name));
+  add(colour, kYellow);
+  add(colour, kSeparator);
+  add(colour, ' ', 4);
+  add(colour, view(uploads));
+  add(colour, ' ', 2);
+  add(colour, kYellow);
+  add(colour, ' ', 4);
+  add(colour, kSeparator);
+  add(colour, ' ', 6);
+  add(colour, view(downloads));
+  add(colour, ' ', 4);
+  add(colour, kRedBackground);
+  add(colour, kDoubleVertical);
+  add(colour, kBlackBackground);
+  return writeColour(console, bulletins, colour);
+}
+
+Outcome closeBulletins(Console& console, Bulletins& bulletins) {
+  Line plain = plainLineStart();
+  add(plain, '*', 29);
+  add(plain, '|');
+  add(plain, '*', 14);
+  add(plain, '|');
+  add(plain, '*', 14);
+  add(plain, '|');
+  if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
+  if (Outcome o = closeBulletinFile(console, bulletins.plain, "close SKORV.bbs"); o.stops()) {
+    return o;
+  }
+
+  Line colour;
+  add(colour, kRedBackground);
+  add(colour, kForward9);
+  add(colour, kBottomLeft);
+  add(colour, kSingleHorizontal, 29);
+  add(colour, kBottomJoint);
+  add(colour, kSingleHorizontal, 14);
+  add(colour, kBottomJoint);
+  add(colour, kSingleHorizontal, 14);
+  add(colour, kBottomRight);
+  add(colour, kReset);
+  if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
+  return closeBulletinFile(console, bulletins.colour, "close SKORV.cbs");
+}
+
+}  // namespace skorv

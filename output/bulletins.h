@@ -1,0 +1,35 @@
+// The bulletin of users held at the bulletin level, written twice with the same content: plain
+// ASCII into "SKORV.bbs" and with code page 437 box characters and ANSI colour sequences into
+// "SKORV.cbs". Every failure is the failed-operation stop.
+#pragma once
+
+#include "common/config_record.h"
+#include "common/console.h"
+#include "common/outcome.h"
+#include "common/user_record.h"
+#include "platform/dos_file.h"
+
+namespace skorv {
+
+inline constexpr char kPlainBulletinName[] = "SKORV.bbs";
+inline constexpr char kColourBulletinName[] = "SKORV.cbs";
+
+// The two open bulletin files, from open bulletins to close bulletins.
+struct Bulletins {
+  dos::File plain;
+  dos::File colour;
+};
+
+// Creates "SKORV.bbs" and writes its header, then creates "SKORV.cbs" and writes its header.
+// A failed creation or write: the failed-operation stop.
+Outcome openBulletins(Console& console, Bulletins& bulletins);
+
+// Appends the user's line to both files when the user's level is the bulletin level; writes
+// nothing for any other level. A failed write: the failed-operation stop.
+Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
+                          const ConfigRecord& config);
+
+// Appends the footers and closes both files. A failed write or close: the failed-operation stop.
+Outcome closeBulletins(Console& console, Bulletins& bulletins);
+
+}  // namespace skorv

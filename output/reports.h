@@ -1,0 +1,59 @@
+// The operator's two reports of a run: "SKORV.RPT" lists the violators, "SKORVOFF.RPT" the held
+// users who are back within the ratio, each followed by a note when the user was raised. Both are
+// created anew at start-up and closed at the end of the run. Lines end in CR LF, the last one
+// included, with no end-of-file marker; text fields are written with every stored byte, NULs
+// included; numbers are plain decimal. The writers decide nothing: they print the record and the
+// ratio the evaluation computed.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/config_record.h"
+#include "common/console.h"
+#include "common/outcome.h"
+#include "common/user_record.h"
+#include "platform/dos_file.h"
+
+namespace skorv {
+
+inline constexpr char kViolationReportName[] = "SKORV.RPT";
+inline constexpr char kReinstatementReportName[] = "SKORVOFF.RPT";
+
+// The two open report files, from open reports to close reports.
+struct Reports {
+  dos::File violations;      // SKORV.RPT
+  dos::File reinstatements;  // SKORVOFF.RPT
+};
+
+// The ratio the evaluation computed for a record: the report prints ratioText unless ratioValue
+// is 0, when a fixed line says the ratio could not be computed.
+struct ReportedRatio {
+  int32_t ratioValue = 0;
+  std::string_view ratioText;
+};
+
+// Creates "SKORV.RPT", then "SKORVOFF.RPT", then writes the FILE or BYTE heading for the
+// upper-cased ratio kind (none for any other kind) to SKORV.RPT. A file that cannot be created:
+// its "ERROR OPEN REPORT FILE" line on the console and exit code 0. A failed write: the
+// failed-operation stop.
+Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config);
+
+// Appends the seven lines of a violator's entry to SKORV.RPT, the separator last.
+// A failed write: the failed-operation stop.
+Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
+                            ReportedRatio ratio);
+
+// Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT.
+// A failed write: the failed-operation stop.
+Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
+                                ReportedRatio ratio);
+
+// Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
+// A failed write: the failed-operation stop.
+Outcome writeUpgradeNote(Console& console, Reports& reports);
+
+// Closes SKORV.RPT, then SKORVOFF.RPT. A failed close: the failed-operation stop.
+Outcome closeReports(Console& console, Reports& reports);
+
+}  // namespace skorv

@@ -1,0 +1,39 @@
+// The rewritten user file: every record goes to a temporary file beside USER.CTL, and at the end
+// the two are swapped, the previous user file kept as the single backup USER.OLX.
+//
+// At every instant either USER.CTL, or USER.OLX together with a complete $$USER!.CTL, holds the
+// whole user file:
+// - until the swap USER.CTL is only read, so any stop before it leaves USER.CTL as it was;
+// - the temporary file is flushed and synced to the disk before anything is renamed, and a failed
+//   sync or close stops the run there;
+// - erasing the old USER.OLX only removes the previous run's backup while USER.CTL still holds
+//   everything; a USER.OLX that cannot be opened is not erased, and the rename onto it fails;
+// - between the two renames USER.OLX holds the old file and $$USER!.CTL the complete new one;
+//   after the second rename USER.CTL holds the new file, and the directory is synced.
+// Renames never replace, so no step ever destroys the only copy of a user file.
+#pragma once
+
+#include "common/console.h"
+#include "common/outcome.h"
+#include "common/user_record.h"
+#include "platform/dos_file.h"
+
+namespace skorv {
+
+inline constexpr char kTemporaryUserFileName[] = "$$USER!.CTL";
+inline constexpr char kBackupUserFileName[] = "USER.OLX";
+
+// Creates (or truncates) "$$USER!.CTL" and says so on the console. When it cannot be created:
+// the "Unable to OPEN" line and exit code 1.
+Outcome createTemporaryUserFile(Console& console, dos::File& temporary);
+
+// Shows the progress line and appends the record to the temporary file. A failed write: the
+// failed-operation stop.
+Outcome writeRecord(Console& console, dos::File& temporary, const UserRecord& user);
+
+// Syncs and closes the temporary file, erases the old backup, renames USER.CTL to USER.OLX and
+// the temporary file to USER.CTL, then syncs the directory. Called after USER.CTL is closed.
+// Any failed step: the failed-operation stop, with no further step run.
+Outcome replaceUserFile(Console& console, dos::File& temporary);
+
+}  // namespace skorv

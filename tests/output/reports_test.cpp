@@ -1,0 +1,386 @@
+// The report writer against the exact bytes of SKORV.RPT and SKORVOFF.RPT, written into a fresh
+// directory and read back around the code under test.
+#include "output/reports.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/common/console_snapshot.h"
+#include "tests/common/scripted_device.h"
+#include "tests/platform/dos_scratch_directory.h"
+
+namespace skorv {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const std::string kHeadingRule(58, '_');
+const std::string kEntryRule(46, '_');
+const std::string kFileHeading = "            THE FOLLOWING IS A LIST OF FILE SKORVS";
+const std::string kByteHeading = "            THE FOLLOWING IS A LIST OF BYTE SKORVS";
+const std::string kReinstatedTitle = "FOLLOWING USER HAS UPLOADED ENOUGH TO NO LONGER BE A SKORV";
+
+template <size_t N>
+void setField(std::array<uint8_t, N>& field, const std::string& bytes) {
+  ASSERT_EQ(bytes.size(), N);
+  std::copy_n(bytes.begin(), std::min(N, bytes.size()), field.begin());
+}
+
+// A ten-letter name padded with 21 NULs, a date with a trailing space, a time ending in NUL.
+UserRecord sampleUser() {
+  UserRecord user;
+  setField(user.userName, "JOHN SMITH" + std::string(21, '\0'));
+  setField(user.lastLogonDate, "12-31-93 ");
+  setField(user.lastLogonTime, std::string("23:59") + '\0');
+  user.accessLevel = 'M';
+  user.kbUploaded = 120;
+  user.filesUploaded = 3;
+  user.kbDownloaded = 900;
+  user.filesDownloaded = 30;
+  return user;
+}
+
+// The five lines both entries print of sampleUser(), with the given counter lines.
+std::vector<std::string> sampleUserLines(const std::string& uploaded = "120 in 3",
+                                         const std::string& downloaded = "900 in 30") {
+  return {"   This record :JOHN SMITH" + std::string(21, '\0'),
+          "   Last logon  : 12-31-93  at 23:59" + std::string(1, '\0'), "   Access level M",
+          "   Kilobytes uploaded " + uploaded + " files",
+          "   Kilobytes downloaded " + downloaded + " files"};
+}
+
+// The lines, each with CR LF.
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+ConfigRecord configOfKind(uint8_t kind) {
+  ConfigRecord config;
+  config.ratioKind = kind;
+  return config;
+}
+
+class ReportFiles : public dos::ScratchDirectory {
+ protected:
+  // Opens the reports with a file ratio; the test fails if that stops.
+  void open(uint8_t kind = 'F') {
+    const Outcome o = openReports(console, reports, configOfKind(kind));
+    ASSERT_FALSE(o.stops()) << o.exitCode;
+  }
+  void close() {
+    const Outcome o = closeReports(console, reports);
+    ASSERT_FALSE(o.stops()) << o.exitCode;
+  }
+
+  ScriptedDevice dev;
+  Console console = makeConsole(dev.device());
+  Reports reports;
+};
+
+// ---- Headings ----
+
+struct HeadingCase {
+  const char* name;
+  uint8_t kind;
+  std::string expected;
+};
+void PrintTo(const HeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Headings : public ReportFiles, public testing::WithParamInterface<HeadingCase> {};
+
+TEST_P(Headings, ChosenByTheUpperCasedKind) {
+  const HeadingCase& c = GetParam();
+  open(c.kind);
+  close();
+  EXPECT_EQ(text("SKORV.RPT"), c.expected);
+  EXPECT_EQ(contents("SKORVOFF.RPT").size(), 0u);
+  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{""}) << "nothing on the screen";
+}
+
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& tested) {
+  return tested.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Headings,
+    testing::Values(HeadingCase{"F", 'F', joined({kFileHeading, kHeadingRule})},
+                    HeadingCase{"f", 'f', joined({kFileHeading, kHeadingRule})},
+                    HeadingCase{"B", 'B', joined({kByteHeading, kHeadingRule})},
+                    HeadingCase{"b", 'b', joined({kByteHeading, kHeadingRule})},
+                    HeadingCase{"X", 'X', ""}, HeadingCase{"NUL", 0, ""},
+                    // Only 'a'..'z' are upper-cased.
+                    HeadingCase{"byte_E6", 0xE6, ""}),
+    caseName<HeadingCase>);
+
+TEST_F(ReportFiles, ReplaceThePreviousRunsReports) {
+  put("SKORV.RPT", std::string(500, 'x'));
+  put("skorvoff.rpt", std::string(500, 'y'));  // another case is the same file
+  open('X');
+  close();
+  EXPECT_EQ(contents("SKORV.RPT").size(), 0u);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"SKORV.RPT", "skorvoff.rpt"}));
+  EXPECT_EQ(contents("skorvoff.rpt").size(), 0u);
+}
+
+// ---- Violation entries ----
+
+TEST_F(ReportFiles, ViolationEntryOfTheExample) {
+  open('F');
+  const UserRecord user = sampleUser();
+  ASSERT_FALSE(writeViolationEntry(console, reports, user, {10, "10"}).stops());
+  close();
+  std::vector<std::string> entry = sampleUserLines();
+  entry.push_back("   USER'S RATIO IS 1:10");
+  entry.push_back(kEntryRule);
+  EXPECT_EQ(text("SKORV.RPT"), joined({kFileHeading, kHeadingRule}) + joined(entry));
+  EXPECT_EQ(contents("SKORVOFF.RPT").size(), 0u);
+}
+
+TEST_F(ReportFiles, NameLineHoldsEveryStoredByte) {
+  open('X');
+  ASSERT_FALSE(writeViolationEntry(console, reports, sampleUser(), {0, ""}).stops());
+  close();
+  const std::string written = text("SKORV.RPT");
+  const size_t end = written.find("\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(end, 47u) << "16 bytes of prefix, 10 letters, 21 NULs";
+}
+
+TEST_F(ReportFiles, TextFieldsAreNotConverted) {
+  UserRecord user = sampleUser();
+  // Code page 437 letters, an end-of-file byte and a line end inside the name stay as they are.
+  std::string name = "\x8E\x99\x1A\r\nZ";
+  name += std::string(31 - name.size(), ' ');
+  setField(user.userName, name);
+  user.accessLevel = 0xE0;
+  open('X');
+  ASSERT_FALSE(writeViolationEntry(console, reports, user, {0, ""}).stops());
+  close();
+  const std::string written = text("SKORV.RPT");
+  EXPECT_EQ(written.substr(0, 16 + 31 + 2), "   This record :" + name + "\r\n");
+  EXPECT_NE(written.find("   Access level \xE0\r\n"), std::string::npos);
+}
+
+struct CounterCase {
+  const char* name;
+  int16_t kbUploaded;
+  int16_t filesUploaded;
+  uint16_t kbDownloaded;
+  int16_t filesDownloaded;
+  ReportedRatio ratio;
+  std::string uploaded;
+  std::string downloaded;
+  std::string ratioLine;
+};
+void PrintTo(const CounterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ViolationLines : public ReportFiles, public testing::WithParamInterface<CounterCase> {};
+
+TEST_P(ViolationLines, PrintCountersAndRatio) {
+  const CounterCase& c = GetParam();
+  UserRecord user = sampleUser();
+  user.kbUploaded = c.kbUploaded;
+  user.filesUploaded = c.filesUploaded;
+  user.kbDownloaded = c.kbDownloaded;
+  user.filesDownloaded = c.filesDownloaded;
+  open('X');
+  ASSERT_FALSE(writeViolationEntry(console, reports, user, c.ratio).stops());
+  close();
+  std::vector<std::string> entry = sampleUserLines(c.uploaded, c.downloaded);
+  entry.push_back(c.ratioLine);
+  entry.push_back(kEntryRule);
+  EXPECT_EQ(text("SKORV.RPT"), joined(entry));
+}
+
+const std::string kZeroUploads = "   USER'S RATIO CANNOT BE COMPUTED WHEN THERE IS 0 UPLOADS";
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, ViolationLines,
+    testing::Values(
+        CounterCase{"no_uploads", 0, 0, 900, 30, {0, ""}, "0 in 0", "900 in 30", kZeroUploads},
+        // A stale text from an earlier record is not printed when no ratio was computed.
+        CounterCase{
+            "negative_uploads", -5, -1, 900, 30, {0, "7"}, "-5 in -1", "900 in 30", kZeroUploads},
+        CounterCase{"kb_65535",
+                    1,
+                    1,
+                    65535,
+                    2,
+                    {65535, "65535"},
+                    "1 in 1",
+                    "65535 in 2",
+                    "   USER'S RATIO IS 1:65535"},
+        CounterCase{"extremes",
+                    -32768,
+                    32767,
+                    0,
+                    -32768,
+                    {-1, "-1"},
+                    "-32768 in 32767",
+                    "0 in -32768",
+                    "   USER'S RATIO IS 1:-1"}),
+    caseName<CounterCase>);
+
+// ---- Reinstatement entries and upgrade notes ----
+
+const std::string kNoDivision = "   USERS RATIO CANNOT BE COMPUTED WHEN THERE IS 0 DEVISION";
+const std::vector<std::string> kUpgradeNote = {
+    "", "   **** USER HAS BEEN AUTOMATICALLY UPGRADED ****", ""};
+
+std::vector<std::string> reinstatementEntry(const std::string& ratioLine) {
+  std::vector<std::string> entry = {kReinstatedTitle};
+  for (const std::string& line : sampleUserLines()) entry.push_back(line);
+  entry.push_back(ratioLine);
+  return entry;
+}
+
+TEST_F(ReportFiles, ReinstatementEntriesFollowEachOtherDirectly) {
+  open('F');
+  const UserRecord user = sampleUser();
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {0, ""}).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {2, "2"}).stops());
+  close();
+  EXPECT_EQ(text("SKORVOFF.RPT"), joined(reinstatementEntry(kNoDivision)) +
+                                      joined(reinstatementEntry("   USER'S RATIO IS 1:2")));
+  EXPECT_EQ(text("SKORV.RPT"), joined({kFileHeading, kHeadingRule}))
+      << "no entry in the violation report";
+}
+
+TEST_F(ReportFiles, UpgradeNoteFollowsItsEntry) {
+  open('B');
+  const UserRecord user = sampleUser();
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {2, "2"}).stops());
+  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {0, ""}).stops());
+  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
+  close();
+  EXPECT_EQ(text("SKORVOFF.RPT"),
+            joined(reinstatementEntry("   USER'S RATIO IS 1:2")) + joined(kUpgradeNote) +
+                joined(reinstatementEntry(kNoDivision)) + joined(kUpgradeNote));
+}
+
+// ---- Failures ----
+
+TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {
+  ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
+  const Outcome o = openReports(console, reports, configOfKind('F'));
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(screenRows(console.screen, 0, 1),
+            (Rows{"ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", ""}));
+  EXPECT_EQ(listing(), std::vector<std::string>{"SKORV.RPT"}) << "the second is not created";
+}
+
+TEST_F(ReportFiles, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
+  putReadOnly("SKORVOFF.RPT", "old");
+  const Outcome o = openReports(console, reports, configOfKind('F'));
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(screenRows(console.screen, 0, 1),
+            (Rows{"ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", ""}));
+  EXPECT_EQ(contents("SKORV.RPT").size(), 0u) << "no heading after a failed creation";
+  EXPECT_EQ(text("SKORVOFF.RPT"), "old");
+}
+
+TEST_F(ReportFiles, CtrlBreakAtTheCreationMessageEndsAsABreak) {
+  ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
+  dev.breakPending = true;
+  const Outcome o = openReports(console, reports, configOfKind('F'));
+  EXPECT_EQ(o.exitCode, kBreakExitCode);
+}
+
+// A disk that fills after `bytes` bytes of any one file: the file size limit, with its signal
+// ignored so that a write past it fails with EFBIG. Lifted again when the test ends.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous);
+    previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous;
+    limit.rlim_cur = bytes;
+    ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  rlimit previous{};
+  void (*previousHandler)(int) = nullptr;
+  bool ok = false;
+};
+
+struct FullDiskCase {
+  const char* name;
+  bool violations;  // entries go to SKORV.RPT, else to SKORVOFF.RPT
+  std::string stopLine;
+};
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FullDisk : public ReportFiles, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, AWriteThatFailsIsTheFailedOperationStop) {
+  const FullDiskCase& c = GetParam();
+  open('F');
+  const FileSizeLimit full(4096);
+  ASSERT_TRUE(full.ok);
+  const UserRecord user = sampleUser();
+  // Enough entries to pass the write buffer, so a write itself fails.
+  Outcome o = Outcome::proceed();
+  int written = 0;
+  for (; written < 100000 && !o.stops(); ++written) {
+    o = c.violations ? writeViolationEntry(console, reports, user, {10, "10"})
+                     : writeReinstatementEntry(console, reports, user, {10, "10"});
+  }
+  EXPECT_EQ(o.exitCode, 101);
+  EXPECT_GT(written, 1);
+  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{c.stopLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, FullDisk,
+                         testing::Values(FullDiskCase{"violations", true,
+                                                      "Runtime error 101 at write SKORV.RPT."},
+                                         FullDiskCase{"reinstatements", false,
+                                                      "Runtime error 101 at write SKORVOFF.RPT."}),
+                         caseName<FullDiskCase>);
+
+// What is still in the buffer reaches the disk at the close, which reports the failure.
+TEST_F(ReportFiles, ALineThatCannotBeWrittenIsReportedAtTheClose) {
+  open('F');
+  const FileSizeLimit full(0);
+  ASSERT_TRUE(full.ok);
+  ASSERT_FALSE(writeUpgradeNote(console, reports).stops()) << "still in the buffer";
+  const Outcome o = closeReports(console, reports);
+  EXPECT_EQ(o.exitCode, 101);
+  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{"Runtime error 101 at close SKORV.RPT."})
+      << "the heading fails first";
+}
+
+TEST_F(ReportFiles, TheSecondCloseReportsItsOwnFailure) {
+  open('X');
+  const FileSizeLimit full(0);
+  ASSERT_TRUE(full.ok);
+  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
+  const Outcome o = closeReports(console, reports);
+  EXPECT_EQ(o.exitCode, 101);
+  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{"Runtime error 101 at close SKORVOFF.RPT."});
+}
+
+}  // namespace
+}  // namespace skorv

@@ -1,0 +1,214 @@
+#include "ratio/user_file_replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "tests/scratch_directory.h"
+
+namespace skorv {
+namespace {
+
+using testing::readWholeFile;
+using testing::ScratchDirectory;
+using testing::writeWholeFile;
+
+// A user file of `count` records of arbitrary bytes.
+std::string userFileBytes(size_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(count * kUserRecordSize, '\0');
+  for (char& b : bytes) b = static_cast<char>(rng());
+  return bytes;
+}
+
+std::string rowText(const Console& console, int row) {
+  std::string text;
+  for (int x = 0; x < Screen::kWidth; ++x) text += static_cast<char>(console.screen.at(x, row).ch);
+  return text;
+}
+
+std::set<std::string> directoryEntries() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct ReplacementTest : ::testing::Test {
+  ScratchDirectory directory;
+  Console console = makeConsole(ConsoleDevice{});
+
+  // What a rewriting run does with the user file: every record read from USER.CTL goes to the
+  // temporary file, every third with its level changed; then USER.CTL is closed and the files
+  // swapped. Returns the swap's outcome and leaves the bytes the new file must hold in `expected`.
+  Outcome rewrite(std::string& expected) {
+    dos::File userFile;
+    dos::File temporary;
+    EXPECT_EQ(dos::openExisting(userFile, "USER.CTL"), dos::kOk);
+    EXPECT_FALSE(createTemporaryUserFile(console, temporary).stops());
+    expected.clear();
+    for (size_t i = 0; !endOfUsers(userFile); ++i) {
+      UserRecord user;
+      EXPECT_EQ(readUser(userFile, user), dos::kOk);
+      if (i % 3 == 0) user.accessLevel = static_cast<uint8_t>(user.accessLevel ^ 0x20);
+      UserBytes bytes{};
+      encodeUser(user, bytes);
+      expected.append(bytes.begin(), bytes.end());
+      EXPECT_FALSE(writeRecord(console, temporary, user).stops());
+    }
+    EXPECT_EQ(dos::close(userFile), dos::kOk);
+    return replaceUserFile(console, temporary);
+  }
+};
+
+TEST_F(ReplacementTest, CreatingTheTemporaryFileTruncatesALeftoverAndSaysSo) {
+  writeWholeFile("$$USER!.CTL", "left by a run that stopped");
+  dos::File temporary;
+  ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
+  ASSERT_EQ(dos::close(temporary), dos::kOk);
+
+  EXPECT_EQ(readWholeFile("$$USER!.CTL"), "");
+  EXPECT_EQ(rowText(console, 0), "AUTODOWNGRADE MODE ACTIVATED" + std::string(52, ' '));
+  EXPECT_EQ(console.screen.at(0, 0).attr, 7);
+}
+
+TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
+  for (bool asDirectory : {true, false}) {
+    SCOPED_TRACE(asDirectory ? "a directory of that name" : "a read-only file of that name");
+    ScratchDirectory own;
+    console = makeConsole(ConsoleDevice{});
+    if (asDirectory) {
+      std::filesystem::create_directory("$$USER!.CTL");
+    } else {
+      writeWholeFile("$$USER!.CTL", "read-only");
+      ASSERT_EQ(chmod("$$USER!.CTL", 0444), 0);
+    }
+    dos::File temporary;
+    EXPECT_EQ(createTemporaryUserFile(console, temporary).exitCode, 1);
+
+    const std::string message = "      Unable to OPEN USER.CTL file ";
+    EXPECT_EQ(rowText(console, 0), message + std::string(80 - message.size(), ' '));
+    for (size_t x = 0; x < message.size(); ++x) {
+      EXPECT_EQ(console.screen.at(static_cast<int>(x), 0).attr, 0x8C) << "column " << x;
+    }
+    EXPECT_EQ(console.screen.attribute, 7);
+    EXPECT_EQ(rowText(console, 1), std::string(80, ' '));
+    if (!asDirectory) {
+      EXPECT_EQ(readWholeFile("$$USER!.CTL"), "read-only");
+    }
+  }
+}
+
+TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
+  const std::string old = userFileBytes(3, 5);
+  writeWholeFile("USER.CTL", old);
+  dos::File temporary;
+  ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
+  setForeground(console, 143);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto* record = reinterpret_cast<const uint8_t*>(old.data() + i * kUserRecordSize);
+    const UserRecord user =
+        decodeUser(std::span<const uint8_t, kUserRecordSize>(record, kUserRecordSize));
+    ASSERT_FALSE(writeRecord(console, temporary, user).stops());
+  }
+  ASSERT_EQ(dos::close(temporary), dos::kOk);
+
+  EXPECT_EQ(readWholeFile("$$USER!.CTL"), old);
+  const std::string progress = "WRITING RECORD......";
+  EXPECT_EQ(rowText(console, 2), std::string(9, ' ') + progress + std::string(51, ' '));
+  EXPECT_EQ(console.screen.at(9, 2).attr, 0x8F);
+  EXPECT_EQ(rowText(console, 3), std::string(80, ' '));
+  EXPECT_EQ(console.screen.cursorX, 0);
+  EXPECT_EQ(console.screen.cursorY, 3);
+}
+
+TEST_F(ReplacementTest, SwapKeepsTheOldFileAsBackup) {
+  const std::string old = userFileBytes(7, 11);
+  writeWholeFile("USER.CTL", old);
+  std::string rewritten;
+  ASSERT_FALSE(rewrite(rewritten).stops());
+
+  EXPECT_EQ(readWholeFile("USER.OLX"), old);
+  EXPECT_EQ(readWholeFile("USER.CTL"), rewritten);
+  EXPECT_NE(rewritten, old);
+  EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
+}
+
+TEST_F(ReplacementTest, TwoSwapsLeaveOnlyTheSecondBackup) {
+  writeWholeFile("USER.CTL", userFileBytes(4, 21));
+  std::string first;
+  ASSERT_FALSE(rewrite(first).stops());
+  std::string second;
+  ASSERT_FALSE(rewrite(second).stops());
+
+  EXPECT_EQ(readWholeFile("USER.OLX"), first);
+  EXPECT_EQ(readWholeFile("USER.CTL"), second);
+  EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
+}
+
+TEST_F(ReplacementTest, BackupSpelledInAnotherCaseIsReplaced) {
+  const std::string old = userFileBytes(2, 31);
+  writeWholeFile("USER.CTL", old);
+  writeWholeFile("user.olx", "an older backup");
+  std::string rewritten;
+  ASSERT_FALSE(rewrite(rewritten).stops());
+
+  EXPECT_EQ(directoryEntries().size(), 2u);
+  EXPECT_EQ(readWholeFile(dos::resolveName("USER.OLX")), old);
+  EXPECT_EQ(readWholeFile("USER.CTL"), rewritten);
+}
+
+// A backup that stands in the way: the swap stops and no copy of either user file is lost.
+struct BlockedCase {
+  const char* label;
+  void (*block)();
+  int exitCode;
+};
+
+TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
+  const BlockedCase cases[] = {
+      {"USER.OLX cannot be opened: a directory, the rename onto it fails",
+       [] { std::filesystem::create_directory("USER.OLX"); }, dos::kAccessDenied},
+      {"USER.OLX is read-only, the erase fails",
+       [] {
+         writeWholeFile("USER.OLX", "older backup");
+         EXPECT_EQ(chmod("USER.OLX", 0444), 0);
+       },
+       dos::kAccessDenied},
+  };
+  for (const BlockedCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDirectory own;
+    const std::string old = userFileBytes(5, 41);
+    writeWholeFile("USER.CTL", old);
+    c.block();
+    std::string rewritten;
+    EXPECT_EQ(rewrite(rewritten).exitCode, c.exitCode);
+
+    EXPECT_EQ(readWholeFile("USER.CTL"), old);
+    EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
+    EXPECT_TRUE(std::filesystem::exists("USER.OLX"));
+  }
+}
+
+TEST_F(ReplacementTest, FailedSecondRenameLeavesBackupAndCompleteNewFile) {
+  // A second entry that also means USER.CTL survives the first rename and blocks the second.
+  const std::string old = userFileBytes(3, 51);
+  writeWholeFile("USER.CTL", old);
+  writeWholeFile("user.ctl", "another spelling");
+  std::string rewritten;
+  EXPECT_EQ(rewrite(rewritten).exitCode, dos::kAccessDenied);
+
+  EXPECT_EQ(readWholeFile("USER.OLX"), old);
+  EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
+  EXPECT_EQ(readWholeFile("user.ctl"), "another spelling");
+  EXPECT_FALSE(std::filesystem::exists("USER.CTL"));
+}
+
+}  // namespace
+}  // namespace skorv
