@@ -74,13 +74,32 @@ inline void putBoard(const BoardDir& board, const RewritingBoard& b) {
   writeFile(board, kBackup, b.oldBackup);
 }
 
+// The file's bytes; nullopt when there is no such file or a directory stands in its place.
+inline std::optional<std::string> fileBytes(const BoardDir& board, const std::string& name) {
+  if (std::filesystem::is_directory(board.path / name)) return std::nullopt;
+  return readFile(board, name);
+}
+
+// The file holds exactly these bytes (nullopt: there is no such file). A mismatch is told by
+// sizes, not by printing both.
+inline ::testing::AssertionResult holds(const BoardDir& board, const std::string& name,
+                                        const std::optional<std::string>& expected) {
+  const std::optional<std::string> actual = fileBytes(board, name);
+  if (actual == expected) return ::testing::AssertionSuccess();
+  auto size = [](const std::optional<std::string>& f) {
+    return f ? std::to_string(f->size()) + " bytes" : std::string("no file");
+  };
+  return ::testing::AssertionFailure() << name << " holds " << size(actual) << " other than the "
+                                       << size(expected) << " expected";
+}
+
 // The whole user file survives: USER.CTL is as it was; or it is the complete new file and
 // USER.OLX the old one; or, between the two renames, USER.OLX is the old file and $$USER!.CTL
 // the complete new one.
 inline ::testing::AssertionResult userFileIsWhole(const BoardDir& board, const RewritingBoard& b) {
-  const std::optional<std::string> ctl = readFile(board, kUserFile);
-  const std::optional<std::string> olx = readFile(board, kBackup);
-  const std::optional<std::string> tmp = readFile(board, kTemporary);
+  const std::optional<std::string> ctl = fileBytes(board, kUserFile);
+  const std::optional<std::string> olx = fileBytes(board, kBackup);
+  const std::optional<std::string> tmp = fileBytes(board, kTemporary);
   if (ctl == b.users) return ::testing::AssertionSuccess();
   if (ctl == b.newUsers && olx == b.users) return ::testing::AssertionSuccess();
   if (!ctl && olx == b.users && tmp == b.newUsers) return ::testing::AssertionSuccess();
@@ -98,8 +117,8 @@ inline ::testing::AssertionResult userFileIsWhole(const BoardDir& board, const R
 
 // The run completed: the new user file in place, the old one its backup, no temporary file.
 inline ::testing::AssertionResult userFileReplaced(const BoardDir& board, const RewritingBoard& b) {
-  if (readFile(board, kUserFile) == b.newUsers && readFile(board, kBackup) == b.users &&
-      !readFile(board, kTemporary)) {
+  if (fileBytes(board, kUserFile) == b.newUsers && fileBytes(board, kBackup) == b.users &&
+      !std::filesystem::exists(board.path / kTemporary)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "not the state of a complete run";

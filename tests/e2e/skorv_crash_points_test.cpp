@@ -1,4 +1,5 @@
-// skorv killed or failed at every file operation of a rewriting run. strace stops the real
+// skorv killed or failed at every file operation of a rewriting run, and at every write to its
+// terminal. strace stops the real
 // program with SIGKILL on entering the N-th call of a system call (the call itself never runs),
 // or makes that call fail; after each run the user file must be whole.
 //
@@ -36,11 +37,12 @@ enum class Reached { kHit, kPast };
 // The rows are split so that ctest can run them side by side: every run holds the title's three
 // seconds.
 const CallRange kKillRanges[] = {
-    {"pwrite64", 1, 8, true},  {"fsync", 1, 4, true},    {"unlink", 1, 4, true},
-    {"unlinkat", 1, 4, true},  {"rename", 1, 4, true},   {"renameat", 1, 4, true},
-    {"renameat2", 1, 4, true}, {"link", 1, 4, true},     {"linkat", 1, 4, true},
-    {"close", 1, 6, false},    {"close", 7, 12, false},  {"close", 13, 18, false},
-    {"close", 19, 24, false},  {"close", 25, 30, false}, {"close", 31, 40, true},
+    {"pwrite64", 1, 8, true},  {"fsync", 1, 4, true},   {"unlink", 1, 4, true},
+    {"unlinkat", 1, 4, true},  {"rename", 1, 4, true},  {"renameat", 1, 4, true},
+    {"renameat2", 1, 4, true}, {"link", 1, 4, true},    {"linkat", 1, 4, true},
+    {"close", 1, 6, false},    {"close", 7, 12, false}, {"close", 13, 18, false},
+    {"close", 19, 28, false},  {"close", 29, 40, true}, {"write", 1, 8, false},
+    {"write", 9, 16, false},   {"write", 17, 40, true},
 };
 
 class SkorvKilledAtACall : public ::testing::TestWithParam<CallRange> {};
@@ -60,7 +62,7 @@ TEST_P(SkorvKilledAtACall, LeavesTheUserFileWhole) {
     if (end.status == killedBy(SIGKILL)) {
       ++points;
       EXPECT_TRUE(userFileIsWhole(board, b));
-      EXPECT_EQ(readFile(board, kConfigFile), b.config);
+      EXPECT_TRUE(holds(board, kConfigFile, b.config));
     } else {
       // Fewer such calls than n: the run went to its end.
       reached = Reached::kPast;
@@ -147,9 +149,9 @@ TEST_P(SkorvFailedAtACall, StopsThereWithTheErrorNumber) {
     EXPECT_TRUE(userFileIsWhole(board, b));
     // Stopped before anything was renamed: the user file is as it was.
     if (!renamed) {
-      EXPECT_EQ(readFile(board, kUserFile), b.users);
+      EXPECT_TRUE(holds(board, kUserFile, b.users));
     }
-    EXPECT_EQ(readFile(board, kConfigFile), b.config);
+    EXPECT_TRUE(holds(board, kConfigFile, b.config));
   }
   EXPECT_TRUE(past) << "more than " << kMostCalls << " " << failure.syscall << " calls";
   RecordProperty("points", points);

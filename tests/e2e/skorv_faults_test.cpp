@@ -200,14 +200,15 @@ ConfigFields with(ConfigFields c, bool bulletins, bool rewriting, int16_t ratioL
   return c;
 }
 
-// The plain bulletin of the board is 12 lines of 73 bytes: 10 header lines, one listed user, the
-// footer. The colour bulletin carries its escape sequences and is longer. The temporary user file
-// is 6 records of 176 bytes. SKORV.RPT's heading alone is 112 bytes; with ratio 1:30 nobody
-// violates, and the one reinstated user's entry makes SKORVOFF.RPT longer than that.
+// Without rewriting the plain bulletin of the board is 13 lines of 73 bytes: 10 header lines, the
+// two held users (the returned one is not raised), the footer. The colour bulletin carries its
+// escape sequences and is longer. The temporary user file is 6 records of 176 bytes. SKORV.RPT's
+// heading alone is 112 bytes; with ratio 1:30 nobody violates, and the one reinstated user's entry
+// makes SKORVOFF.RPT longer than that.
 const FullDisk kFullDisks[] = {
     {"SKORV.bbs", with(rewritingConfig(), true, false), 0},
-    {"SKORV.bbs", with(rewritingConfig(), true, false), 875},
-    {"SKORV.cbs", with(rewritingConfig(), true, false), 876},
+    {"SKORV.bbs", with(rewritingConfig(), true, false), 948},
+    {"SKORV.cbs", with(rewritingConfig(), true, false), 949},
     {"$$USER!.CTL", with(rewritingConfig(), false, true), 0},
     {"$$USER!.CTL", with(rewritingConfig(), false, true), 1055},
     {"SKORV.RPT", with(rewritingConfig(), false, false), 111},
@@ -226,9 +227,9 @@ TEST_P(SkorvFullDisk, StopsWith101AndKeepsTheUserFile) {
   const Ended end = runSkorv(board, c.limit);
   EXPECT_EQ(end.status, exitedWith(101)) << dump(end.screen);
   EXPECT_TRUE(stoppedAt(end.screen, 101, c.file));
-  EXPECT_EQ(readFile(board, kUserFile), b.users);
-  EXPECT_EQ(readFile(board, kBackup), b.oldBackup);
-  EXPECT_EQ(readFile(board, kConfigFile), b.config);
+  EXPECT_TRUE(holds(board, kUserFile, b.users));
+  EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
+  EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullDisk, ::testing::ValuesIn(kFullDisks));
@@ -238,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullDisk, ::testing::ValuesIn(kFullDis
 struct FullTmpfs {
   const char* file;
   long freePages;
+  bool afterTheSwap;  // the reports are closed once the user file is replaced
 };
 
 void PrintTo(const FullTmpfs& c, std::ostream* os) {
@@ -246,7 +248,8 @@ void PrintTo(const FullTmpfs& c, std::ostream* os) {
 
 // In the order the run first flushes them.
 const FullTmpfs kFullTmpfs[] = {
-    {"SKORV.bbs", 0}, {"SKORV.cbs", 1}, {"$$USER!.CTL", 2}, {"SKORV.RPT", 3}, {"SKORVOFF.RPT", 4},
+    {"SKORV.bbs", 0, false}, {"SKORV.cbs", 1, false},   {"$$USER!.CTL", 2, false},
+    {"SKORV.RPT", 3, true},  {"SKORVOFF.RPT", 4, true},
 };
 
 class SkorvFullTmpfs : public ::testing::TestWithParam<FullTmpfs> {};
@@ -264,9 +267,13 @@ TEST_P(SkorvFullTmpfs, StopsWith101AndKeepsTheUserFile) {
   const Ended end = runSkorv(board);
   EXPECT_EQ(end.status, exitedWith(101)) << dump(end.screen);
   EXPECT_TRUE(stoppedAt(end.screen, 101, c.file));
-  EXPECT_EQ(readFile(board, kUserFile), b.users);
-  EXPECT_FALSE(readFile(board, kBackup));
-  EXPECT_EQ(readFile(board, kConfigFile), b.config);
+  if (c.afterTheSwap) {
+    EXPECT_TRUE(userFileReplaced(board, b));
+  } else {
+    EXPECT_TRUE(holds(board, kUserFile, b.users));
+    EXPECT_TRUE(holds(board, kBackup, std::nullopt));
+  }
+  EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullTmpfs, ::testing::ValuesIn(kFullTmpfs));
@@ -281,8 +288,7 @@ TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
 
   const Ended end = runSkorv(board);
   EXPECT_EQ(end.status, exitedWith(0)) << dump(end.screen);
-  EXPECT_EQ(readFile(board, kUserFile), b.newUsers);
-  EXPECT_EQ(readFile(board, kBackup), b.users);
+  EXPECT_TRUE(userFileReplaced(board, b));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,7 +376,9 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   if (c.signal == SIGINT) {
     EXPECT_EQ(end.status, exitedWith(255));
     ASSERT_GE(end.screen.cursorRow, 2) << dump(end.screen);
-    EXPECT_EQ(rowText(end.screen, end.screen.cursorRow - 1), "^C") << dump(end.screen);
+    // "^C" and a line end, written where the cursor stood.
+    EXPECT_NE(rowText(end.screen, end.screen.cursorRow - 1).find("^C"), std::string::npos)
+        << dump(end.screen);
   } else {
     EXPECT_TRUE(end.status == exitedWith(128 + c.signal) || end.status == killedBy(c.signal))
         << describe(end.status);
@@ -379,10 +387,10 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   EXPECT_TRUE(terminalRestored(end));
   EXPECT_TRUE(userFileIsWhole(board, b));
   if (c.phase != Phase::kShutdown) {
-    EXPECT_EQ(readFile(board, kUserFile), b.users);
-    EXPECT_EQ(readFile(board, kBackup), b.oldBackup);
+    EXPECT_TRUE(holds(board, kUserFile, b.users));
+    EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
   }
-  EXPECT_EQ(readFile(board, kConfigFile), b.config);
+  EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
 std::string interruptionName(const ::testing::TestParamInfo<Interruption>& param) {
