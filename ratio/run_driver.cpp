@@ -1,5 +1,6 @@
 #include "ratio/run_driver.h"
 
+#include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
 namespace skorv {
@@ -40,6 +41,15 @@ Outcome startUp(RunContext& run) {
   clearWindow(run.console);
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
+  if (isTrue(run.config.createBulletin)) {
+    if (Outcome o = openBulletins(run.console, run.bulletins); o.stops()) return o;
+  }
+  if (run.rewriteActive) {
+    if (Outcome o = createTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
+      return o;
+    }
+  }
+  if (Outcome o = openReports(run.console, run.reports, run.config); o.stops()) return o;
   if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
   setForeground(run.console, 140);
   writeLine(run.console, "WORKING............");
@@ -47,11 +57,59 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
-// One record: a record with a nonzero status byte takes no part in evaluation, and a record
-// without a level is not evaluated.
+ReportedRatio reportedRatio(const RecordVerdict& verdict) {
+  return {verdict.ratioValue, verdict.ratioText.view()};
+}
+
+// The decisions for a record with a level: a held user may be reinstated (and raised), anyone
+// not skipped goes through the allowance gate and the ratio test.
+Outcome evaluateRecord(RunContext& run) {
+  classify(run.user, run.config, run.verdict);
+  if (run.verdict.reinstate) {
+    if (Outcome o =
+            writeReinstatementEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+        o.stops()) {
+      return o;
+    }
+    if (isTrue(run.config.autoUpgrade)) {
+      raiseToReinstateLevel(run.user, run.config);
+      if (Outcome o = writeUpgradeNote(run.console, run.reports); o.stops()) return o;
+    }
+  }
+  if (!run.verdict.skipRecord) testAllowanceAndRatio(run.user, run.config, run.verdict);
+  return Outcome::proceed();
+}
+
+// One record: a record with a nonzero status byte takes no part in evaluation, reports or the
+// bulletin but is still copied to the new user file; a record without a level is not evaluated.
+// The bulletin line comes before the lowering, so a violator lowered now is listed from the
+// next run on.
 Outcome processRecord(RunContext& run) {
+  run.verdict = RecordVerdict{};
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
     return failedOperation(run.console, e, "read USER.CTL");
+  }
+  if (run.user.statusByte == 0) {
+    if (run.user.accessLevel != 0) {
+      if (Outcome o = evaluateRecord(run); o.stops()) return o;
+    }
+    if (run.verdict.violation) {
+      if (Outcome o =
+              writeViolationEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+          o.stops()) {
+        return o;
+      }
+    }
+    if (isTrue(run.config.createBulletin)) {
+      if (Outcome o = writeBulletinLine(run.console, run.bulletins, run.user, run.config);
+          o.stops()) {
+        return o;
+      }
+    }
+  }
+  if (run.rewriteActive) {
+    lowerViolator(run.user, run.config, run.verdict);
+    return writeRecord(run.console, run.temporaryUserFile, run.user);
   }
   return Outcome::proceed();
 }
@@ -64,9 +122,16 @@ Outcome recordLoop(RunContext& run) {
 }
 
 Outcome shutDown(RunContext& run) {
+  if (isTrue(run.config.createBulletin)) {
+    if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
+  }
   if (dos::Error e = dos::close(run.userFile); e != dos::kOk) {
     return failedOperation(run.console, e, "close USER.CTL");
   }
+  if (run.rewriteActive) {
+    if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile); o.stops()) return o;
+  }
+  if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
   restoreNormalAttribute(run.console);
   clearWindow(run.console);
   writeLine(run.console, "SKORV NOW COMPLETE");
@@ -77,7 +142,8 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
-  RunContext run{console, {}, {}, {}, false, makeTitleGraphics(console)};
+  RunContext run(console);
+  run.graphics = makeTitleGraphics(console);
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }

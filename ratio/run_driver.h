@@ -5,19 +5,28 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
+#include "output/bulletins.h"
+#include "output/reports.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
+#include "ratio/ratio_evaluation.h"
 
 namespace skorv {
 
 // What the run owns from start-up to exit.
 struct RunContext {
+  explicit RunContext(Console& c) : console(c) {}
+
   Console& console;
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;             // the current record, reused from record to record
-  bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
-  gfx::Graphics graphics;      // the graphics facility, not open until the title
+  UserRecord user;              // the current record, reused from record to record
+  RecordVerdict verdict;        // the current record's decision
+  bool rewriteActive = false;   // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;       // the graphics facility, not open until the title
+  Bulletins bulletins;          // open while createBulletin is on
+  dos::File temporaryUserFile;  // the new user file, open while rewriteActive
+  Reports reports;
 };
 
 // Runs skorv in the current directory and returns the program's exit code.
