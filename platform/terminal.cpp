@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,14 +63,19 @@ int64_t coarseNanoseconds() {
 }
 
 // Writes all of `bytes`, resuming after signals; gives up when the terminal has gone away.
+// Writes every byte. Gives up on an error, on a write that takes nothing, and when a terminal
+// opened non-blocking by someone else stays full for a second.
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-      return;
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd writable{fd, POLLOUT, 0};
+    if (n < 0 && errno == EAGAIN && poll(&writable, 1, 1000) > 0) continue;
+    return;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ratio/run_driver.h"
 
+#include <utility>
+
 #include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
@@ -154,8 +156,12 @@ Outcome shutDown(RunContext& run) {
 }  // namespace
 
 int runSkorv(Console& console) {
+  return runSkorv(console, makeTitleGraphics(console));
+}
+
+int runSkorv(Console& console, gfx::Graphics graphics) {
   RunContext run(console);
-  run.graphics = makeTitleGraphics(console);
+  run.graphics = std::move(graphics);
   for (auto phase : {startUp, recordLoop, shutDown}) {
     if (Outcome o = phase(run); o.stops()) return o.exitCode;
   }

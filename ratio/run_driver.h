@@ -41,5 +41,8 @@ Outcome processRecord(RunContext& run);
 
 // Runs skorv in the current directory and returns the program's exit code.
 int runSkorv(Console& console);
+// The same with the title's graphics facility given (one whose display a tool provides);
+// runSkorv(console) gives it makeTitleGraphics(console).
+int runSkorv(Console& console, gfx::Graphics graphics);
 
 }  // namespace skorv

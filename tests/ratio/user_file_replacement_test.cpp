@@ -31,6 +31,14 @@ std::string rowText(const Console& console, int row) {
   return text;
 }
 
+// True when a row of the screen begins with the text.
+bool showsLine(const Console& console, const std::string& text) {
+  for (int row = 0; row < Screen::kHeight; ++row) {
+    if (rowText(console, row).rfind(text, 0) == 0) return true;
+  }
+  return false;
+}
+
 std::set<std::string> directoryEntries() {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -167,19 +175,20 @@ TEST_F(ReplacementTest, BackupSpelledInAnotherCaseIsReplaced) {
 struct BlockedCase {
   const char* label;
   void (*block)();
-  int exitCode;
+  const char* stop;  // the failed-operation line
 };
 
 TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
   const BlockedCase cases[] = {
       {"USER.OLX cannot be opened: a directory, the rename onto it fails",
-       [] { std::filesystem::create_directory("USER.OLX"); }, dos::kAccessDenied},
+       [] { std::filesystem::create_directory("USER.OLX"); },
+       "Runtime error 005 at rename USER.CTL."},
       {"USER.OLX is read-only, the erase fails",
        [] {
          writeWholeFile("USER.OLX", "older backup");
          EXPECT_EQ(chmod("USER.OLX", 0444), 0);
        },
-       dos::kAccessDenied},
+       "Runtime error 005 at erase USER.OLX."},
   };
   for (const BlockedCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -188,7 +197,9 @@ TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
     writeWholeFile("USER.CTL", old);
     c.block();
     std::string rewritten;
-    EXPECT_EQ(rewrite(rewritten).exitCode, c.exitCode);
+    console = makeConsole(ConsoleDevice{});
+    EXPECT_EQ(rewrite(rewritten).exitCode, dos::kAccessDenied);
+    EXPECT_TRUE(showsLine(console, c.stop));
 
     EXPECT_EQ(readWholeFile("USER.CTL"), old);
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
@@ -203,6 +214,7 @@ TEST_F(ReplacementTest, FailedSecondRenameLeavesBackupAndCompleteNewFile) {
   writeWholeFile("user.ctl", "another spelling");
   std::string rewritten;
   EXPECT_EQ(rewrite(rewritten).exitCode, dos::kAccessDenied);
+  EXPECT_TRUE(showsLine(console, "Runtime error 005 at rename $$USER!.CTL."));
 
   EXPECT_EQ(readWholeFile("USER.OLX"), old);
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/graphics_display_symbols.h"
-#include "tests/title/png_writer.h"
 #include "tests/title/title_test_support.h"
+#include "tools/screen_picture_png.h"
 
 namespace skorv {
 namespace {
@@ -49,7 +49,9 @@ ShownTitle showTitle() {
 
 TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
   const ShownTitle title = showTitle();
-  ASSERT_TRUE(gfx::writePng("title_640x480.png", title.fb, title.background));
+  const auto palette = framebufferPalette(title.background);
+  ASSERT_TRUE(writeFileBytes(
+      "title_640x480.png", encodePng({title.fb.width, title.fb.height, title.fb.pixels, palette})));
   const std::vector<gfx::SymbolCell> cells =
       gfx::poolOntoSymbols(title.fb, title.background, kColumns, kRows);
   ASSERT_EQ(cells.size(), size_t{kColumns * kRows});

@@ -1,0 +1,99 @@
+#include "tools/screen_picture_sessions.h"
+
+#include <optional>
+
+#include "common/console.h"
+#include "platform/graphics.h"
+#include "ratio/run_driver.h"
+#include "setup/setup_program.h"
+#include "title/title_screen.h"
+#include "tools/screen_picture.h"
+#include "tools/screen_picture_device.h"
+#include "tools/screen_picture_png.h"
+
+namespace skorv {
+namespace {
+
+std::vector<uint8_t> pictureOf(const Screen& screen, const GlyphSet& glyphs) {
+  return screenPicturePng(renderScreen(screen, glyphs));
+}
+
+// The title's display: it keeps the framebuffer it was last shown, as the screen showed it.
+struct TitleCapture {
+  gfx::Framebuffer shown;
+  uint8_t background = 0;
+
+  void attach(gfx::Graphics& g) {
+    g.detectContext = this;
+    g.detect = [](void* context, const ConsoleDevice&) -> std::optional<gfx::GraphicsDisplay> {
+      gfx::GraphicsDisplay display;  // a VGA display in its 640x480 mode
+      display.context = context;
+      display.present = [](const gfx::GraphicsDisplay& d, const gfx::Framebuffer& fb,
+                           uint8_t shownBackground) {
+        TitleCapture& self = *static_cast<TitleCapture*>(d.context);
+        self.shown = fb;
+        self.background = shownBackground;
+      };
+      return display;
+    };
+  }
+};
+
+std::string exitError(const char* program, int exitCode) {
+  return std::string(program) + " ended with exit code " + std::to_string(exitCode) +
+         " instead of 0";
+}
+
+// install with the board's settings: the menu, option 9's question with an answer being typed,
+// option 2 refusing "12x", and the abort.
+std::string setupPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out) {
+  PictureDevice device;
+  device.mark("install-menu.png");
+  device.type("9C");
+  device.mark("install-level-question.png");
+  device.type(
+      "\r2"
+      "12x\r");
+  device.mark("install-invalid-response.png");
+  device.type("A");
+  Console console = makeConsole(device.device());
+  const int exitCode = runSetup(console);
+  flushConsole(console);
+  if (exitCode != 0) return exitError("install", exitCode);
+  for (const auto& [name, screen] : device.marked) out.push_back({name, pictureOf(screen, glyphs)});
+  out.push_back({"install-abort.png", pictureOf(device.shown, glyphs)});
+  return {};
+}
+
+// skorv over the board: its title, the last screen of the record loop, the end.
+std::string skorvPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out) {
+  PictureDevice device;
+  Console console = makeConsole(device.device());
+  TitleCapture title;
+  gfx::Graphics graphics = makeTitleGraphics(console);
+  title.attach(graphics);
+  const int exitCode = runSkorv(console, std::move(graphics));
+  flushConsole(console);
+  if (exitCode != 0) return exitError("skorv", exitCode);
+  if (title.shown.pixels.empty()) return "skorv showed no title";
+  const Screen* working = lastFrameShowing(device.frames, 0, "WORKING");
+  if (working == nullptr) return "skorv never showed WORKING";
+  const auto palette = framebufferPalette(title.background);
+  out.push_back({"skorv-title.png",
+                 encodePng({title.shown.width, title.shown.height, title.shown.pixels, palette})});
+  out.push_back({"skorv-working.png", pictureOf(*working, glyphs)});
+  out.push_back({"skorv-complete.png", pictureOf(device.shown, glyphs)});
+  return {};
+}
+
+}  // namespace
+
+ProgramPictures makeProgramPictures(const GlyphSet& glyphs) {
+  ProgramPictures result;
+  result.error = setupPictures(glyphs, result.pictures);
+  if (result.error.empty()) result.error = skorvPictures(glyphs, result.pictures);
+  if (!result.error.empty()) result.pictures.clear();
+  return result;
+}
+
+}  // namespace skorv
