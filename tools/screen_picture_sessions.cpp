@@ -7,7 +7,9 @@
 #include "ratio/run_driver.h"
 #include "setup/setup_program.h"
 #include "title/title_screen.h"
+#include "tools/sample_board.h"
 #include "tools/screen_picture.h"
+#include "tools/screen_picture_bulletin.h"
 #include "tools/screen_picture_device.h"
 #include "tools/screen_picture_png.h"
 
@@ -86,12 +88,22 @@ std::string skorvPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out
   return {};
 }
 
+// The colour bulletin over the sample board's users, as a caller's terminal shows it.
+std::string bulletinPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out) {
+  const BulletinScreen bulletin =
+      colourBulletinScreen(sample::sampleUsers(), sample::sampleConfig());
+  if (!bulletin.error.empty()) return bulletin.error;
+  out.push_back({"bulletin-colour.png", pictureOf(bulletin.screen, glyphs)});
+  return {};
+}
+
 }  // namespace
 
 ProgramPictures makeProgramPictures(const GlyphSet& glyphs) {
   ProgramPictures result;
   result.error = setupPictures(glyphs, result.pictures);
   if (result.error.empty()) result.error = skorvPictures(glyphs, result.pictures);
+  if (result.error.empty()) result.error = bulletinPictures(glyphs, result.pictures);
   if (!result.error.empty()) result.pictures.clear();
   return result;
 }

@@ -23,8 +23,10 @@ struct ProgramPictures {
 
 // Runs install (its menu, an option's prompt, a refused answer, the abort) and then skorv (its
 // title, the record loop, the end) in the current directory, which must hold a sample board:
-// skorv rewrites its user file. Fails when a program ends with another exit code than a run of
-// those keys gives, or when a screen to be pictured never showed.
+// skorv rewrites its user file. Then writes the bulletins over the sample board's users there and
+// pictures the colour one as a caller's terminal shows it. Fails when a program ends with another
+// exit code than a run of those keys gives, when a screen to be pictured never showed, or when
+// the bulletin cannot be written or read back.
 ProgramPictures makeProgramPictures(const GlyphSet& glyphs);
 
 }  // namespace skorv
