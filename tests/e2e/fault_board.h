@@ -226,13 +226,14 @@ inline ::testing::AssertionResult terminalRestored(const Ended& end) {
 struct MountedTmpfs {
   std::filesystem::path path;
   std::string skipReason;  // why it could not be mounted; empty when it is
+  bool boundOntoItself = false;
 
   MountedTmpfs(const std::filesystem::path& where, long pages) : path(where) {
     if (unshare(CLONE_NEWNS) != 0) {
       skipReason = std::string("no mount namespace: ") + std::strerror(errno);
       return;
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (!makePrivate()) {
       skipReason = std::string("mounts cannot be made private: ") + std::strerror(errno);
       return;
     }
@@ -243,6 +244,20 @@ struct MountedTmpfs {
   }
   ~MountedTmpfs() {
     if (skipReason.empty()) umount2(path.c_str(), MNT_DETACH);
+    if (boundOntoItself) umount2(path.c_str(), MNT_DETACH);
+  }
+
+ private:
+  // Until made private, a mount in the new namespace still reaches the namespace it was copied
+  // from. In a chroot the root is no mount of its own and cannot be made private (EINVAL); the
+  // directory is then bound onto itself, which makes it a mount, and that one is made private.
+  bool makePrivate() {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+    if (errno != EINVAL || mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return false;
+    }
+    boundOntoItself = true;
+    return mount(nullptr, path.c_str(), nullptr, MS_PRIVATE, nullptr) == 0;
   }
 };
 
