@@ -20,7 +20,11 @@
 namespace skorv {
 
 struct Terminal {
-  int fd = -1;
+  int fd = -1;  // output and modes
+  // The same terminal opened again, non-blocking, for input. A wait that saw input arrive does
+  // not promise the read after it anything: a Ctrl-C in between makes the terminal discard its
+  // unread input, and a blocking read would then wait with the SIGINT blocked, for ever.
+  int inputFd = -1;
   termios original{};  // the mode found at open, restored at close
   SavedHandlers handlers;
   TerminalSize size;
@@ -107,7 +111,7 @@ void repaintLastFrame(Terminal& t) {
 // Reads what the terminal has into the input queue. False when the terminal has gone away.
 bool readInput(Terminal& t) {
   uint8_t buffer[256];
-  const ssize_t n = read(t.fd, buffer, sizeof buffer);
+  const ssize_t n = read(t.inputFd, buffer, sizeof buffer);
   if (n > 0) {
     t.input.insert(t.input.end(), buffer, buffer + n);
     return true;
@@ -137,7 +141,7 @@ int nextKey(Terminal& t, const sigset_t& waitMask) {
     const bool unfinished = !t.input.empty() && decodeInput(t, false);
     if (!t.keys.empty()) continue;
     const int timeout = unfinished ? kEscapeTimeoutMilliseconds : -1;
-    switch (waitReadable(t.fd, timeout, waitMask)) {
+    switch (waitReadable(t.inputFd, timeout, waitMask)) {
       case WaitResult::kReadable:
         if (!readInput(t)) return -1;
         break;
@@ -202,6 +206,7 @@ void closeTerminal(Terminal* t) {
   flushOutput(*t);
   tcsetattr(t->fd, TCSADRAIN, &t->original);
   restoreHandlers(t->handlers);
+  close(t->inputFd);
   close(t->fd);
   delete t;
 }
@@ -211,14 +216,17 @@ void closeTerminal(Terminal* t) {
 ConsoleDevice openConsoleDevice() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return openPlainDevice();
+  const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   termios original{};
-  if (tcgetattr(fd, &original) != 0) {
+  if (inputFd < 0 || tcgetattr(fd, &original) != 0) {
+    if (inputFd >= 0) close(inputFd);
     close(fd);
     return openPlainDevice();
   }
   const termios raw = rawMode(original);
   auto* t = new Terminal{};
   t->fd = fd;
+  t->inputFd = inputFd;
   t->original = original;
   t->size = querySize(fd);
   installTerminalHandlers(t->handlers, fd, original, raw);
@@ -277,11 +285,11 @@ bool queryTerminal(Terminal& terminal, std::string_view query, std::string& repl
   while (!complete) {
     const int left = millisecondsUntil(deadline);
     if (left == 0) break;
-    const WaitResult waited = waitReadable(terminal.fd, left, waitMask);
+    const WaitResult waited = waitReadable(terminal.inputFd, left, waitMask);
     if (waited == WaitResult::kTimedOut) break;
     if (waited == WaitResult::kInterrupted) continue;
     uint8_t buffer[256];
-    const ssize_t n = read(terminal.fd, buffer, sizeof buffer);
+    const ssize_t n = read(terminal.inputFd, buffer, sizeof buffer);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
     for (ssize_t i = 0; i < n; ++i) {
       const uint8_t b = buffer[i];

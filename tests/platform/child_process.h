@@ -38,4 +38,13 @@ int awaitExit(Child& child);
 // For the child: writes `text` to the report pipe.
 void report(int reportFd, std::string_view text);
 
+// For the child, first of all: stops until the parent traces it with the function below.
+void stopForTracing();
+// Places a Ctrl-C exactly between a wait for input and the read that follows it. The child, which
+// called stopForTracing, runs until its first wait for input (ppoll); `typed` is typed then, so
+// that the wait ends with it there to read. Before the read, Ctrl-C is typed, and the child goes
+// on untraced only once the terminal has discarded its unread input and the SIGINT is pending for
+// it. False, with `why`, when the child did not get there within five seconds.
+bool typeCtrlCBetweenWaitAndRead(Child& child, std::string_view typed, std::string& why);
+
 }  // namespace skorv

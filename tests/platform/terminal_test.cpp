@@ -170,6 +170,49 @@ TEST(TerminalDevice, CtrlCEndsAWaitForAKey) {
   EXPECT_EQ(failures(child), "");
 }
 
+// A Ctrl-C makes the terminal discard the input not yet read. Typed after a wait has seen input
+// arrive and before the read that follows, it leaves that read nothing: the read must not wait
+// for more (the SIGINT, blocked outside the wait, could not end it), the Ctrl-C must end the wait.
+TEST(TerminalDevice, CtrlCDiscardingInputAWaitSawEndsTheWaitForAKey) {
+  Child child = startOnTerminal([](int out) {
+    stopForTracing();
+    ConsoleDevice device = openConsoleDevice();
+    check(out, device.readKey(device.context) == -1, "the wait ends with no key");
+    check(out, device.takeBreak(device.context), "the break is reported");
+    closeConsoleDevice(device);
+    return 0;
+  });
+  std::string why;
+  ASSERT_TRUE(typeCtrlCBetweenWaitAndRead(child, "x", why)) << why;
+  const int status = awaitExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << " (9: killed, still waiting)";
+  EXPECT_EQ(failures(child), "");
+}
+
+// The same for a query whose reply the Ctrl-C discards: the query ends at its timeout, and the
+// break stays for the console to act on.
+TEST(TerminalDevice, CtrlCDiscardingAReplyAWaitSawEndsTheQueryAtItsTimeout) {
+  Child child = startOnTerminal([](int out) {
+    stopForTracing();
+    ConsoleDevice device = openConsoleDevice();
+    std::string reply;
+    const bool answered = queryTerminal(
+        *terminalOf(device), "\x1b[c", reply,
+        [](std::string_view r) { return r.size() > 2 && r.back() == 'c'; }, 300);
+    check(out, !answered, "no reply");
+    check(out, device.takeBreak(device.context), "the break is reported");
+    closeConsoleDevice(device);
+    return 0;
+  });
+  std::string why;
+  ASSERT_TRUE(typeCtrlCBetweenWaitAndRead(child, "\x1b[?62;22c", why)) << why;
+  const int status = awaitExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << " (9: killed, still waiting)";
+  EXPECT_EQ(failures(child), "");
+}
+
 TEST(TerminalDevice, SigtermRestoresTheTerminalAndEnds) {
   Child child = startOnTerminal([](int out) { return readKeysAndReport(out, 1); });
   ASSERT_TRUE(awaitReport(child, "ready"));
