@@ -1,9 +1,8 @@
 #include "tools/screen_picture_sessions.h"
 
-#include <optional>
-
 #include "common/console.h"
 #include "platform/graphics.h"
+#include "platform/graphics_memory_display.h"
 #include "ratio/run_driver.h"
 #include "setup/setup_program.h"
 #include "title/title_screen.h"
@@ -19,27 +18,6 @@ namespace {
 std::vector<uint8_t> pictureOf(const Screen& screen, const GlyphSet& glyphs) {
   return screenPicturePng(renderScreen(screen, glyphs));
 }
-
-// The title's display: it keeps the framebuffer it was last shown, as the screen showed it.
-struct TitleCapture {
-  gfx::Framebuffer shown;
-  uint8_t background = 0;
-
-  void attach(gfx::Graphics& g) {
-    g.detectContext = this;
-    g.detect = [](void* context, const ConsoleDevice&) -> std::optional<gfx::GraphicsDisplay> {
-      gfx::GraphicsDisplay display;  // a VGA display in its 640x480 mode
-      display.context = context;
-      display.present = [](const gfx::GraphicsDisplay& d, const gfx::Framebuffer& fb,
-                           uint8_t shownBackground) {
-        TitleCapture& self = *static_cast<TitleCapture*>(d.context);
-        self.shown = fb;
-        self.background = shownBackground;
-      };
-      return display;
-    };
-  }
-};
 
 std::string exitError(const char* program, int exitCode) {
   return std::string(program) + " ended with exit code " + std::to_string(exitCode) +
@@ -71,9 +49,9 @@ std::string setupPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out
 std::string skorvPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out) {
   PictureDevice device;
   Console console = makeConsole(device.device());
-  TitleCapture title;
+  gfx::MemoryDisplay title;
   gfx::Graphics graphics = makeTitleGraphics(console);
-  title.attach(graphics);
+  gfx::attachMemoryDisplay(graphics, title);
   const int exitCode = runSkorv(console, std::move(graphics));
   flushConsole(console);
   if (exitCode != 0) return exitError("skorv", exitCode);

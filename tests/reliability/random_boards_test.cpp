@@ -1,27 +1,29 @@
 // Boards of random bytes: user files with any byte in any field, of any length (partial records
-// included), and random configurations, run through the ratio evaluation and every writer in the
-// order of a run. Under the sanitizer build this shows that no input leads to undefined behaviour;
-// in every build it checks what must hold of the files a run leaves, whatever the input.
+// included), and random configurations, run by skorv's own driver (title and all, on a display and
+// console held in memory). Under the sanitizer build this shows that no input leads to undefined
+// behaviour; in every build it checks what must hold of the files a run leaves, whatever the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
-#include "output/bulletins.h"
-#include "output/reports.h"
 #include "platform/dos_file.h"
-#include "ratio/ratio_evaluation.h"
-#include "ratio/user_file_replacement.h"
+#include "platform/graphics_memory_display.h"
+#include "ratio/run_driver.h"
+#include "tests/common/console_snapshot.h"
+#include "tests/common/scripted_device.h"
 #include "tests/scratch_directory.h"
+#include "title/title_screen.h"
 
 namespace skorv {
 namespace {
@@ -33,6 +35,8 @@ constexpr int kSeeds = 400;
 // Every file a run over the scratch directory may leave.
 constexpr const char* kRunFiles[] = {"USER.CTL",  "USER.OLX",  "$$USER!.CTL", "SKORV.bbs",
                                      "SKORV.cbs", "SKORV.RPT", "SKORVOFF.RPT"};
+constexpr char kComplete[] = "SKORV NOW COMPLETE";
+constexpr char kShortUserRead[] = "Runtime error 100 at read USER.CTL.";
 
 struct RandomBoard {
   ConfigRecord config;
@@ -90,100 +94,30 @@ RandomBoard randomBoard(uint32_t seed) {
   return b;
 }
 
-Outcome stopOn(Console& console, dos::Error error, std::string_view location) {
-  if (error != dos::kOk) return failedOperation(console, error, location);
-  return Outcome::proceed();
-}
-
-// What a run does with the files once the configuration is loaded, in the run's order: open the
-// user file, the bulletins, the temporary user file and the reports; evaluate and write every
-// record; close, swap and close. Returns the exit code.
-struct FileRun {
-  Console& console;
-  const ConfigRecord& config;
-  bool rewriting;  // either automatic mode is on
-  dos::File userFile;
-  Bulletins bulletins;
-  dos::File temporary;
-  Reports reports;
+// What a run of skorv in the current directory shows: its exit code, the console's screen at the
+// end, and whether the title reached the display.
+struct RunSeen {
+  int exitCode = -1;
+  std::vector<std::string> screen;
+  bool titleShown = false;
 };
 
-Outcome openFiles(FileRun& run) {
-  if (dos::openExisting(run.userFile, "USER.CTL") != dos::kOk) return Outcome::exit(1);
-  if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = openBulletins(run.console, run.bulletins); o.stops()) return o;
-  }
-  if (run.rewriting) {
-    if (Outcome o = createTemporaryUserFile(run.console, run.temporary); o.stops()) return o;
-  }
-  return openReports(run.console, run.reports, run.config);
+RunSeen runSkorvHere() {
+  ScriptedDevice device;  // records the title's pause instead of sleeping
+  Console console = makeConsole(device.device());
+  gfx::MemoryDisplay display;
+  gfx::Graphics graphics = makeTitleGraphics(console);
+  gfx::attachMemoryDisplay(graphics, display);
+  RunSeen seen;
+  seen.exitCode = runSkorv(console, std::move(graphics));
+  flushConsole(console);
+  seen.screen = screenRows(console.screen);
+  seen.titleShown = !display.shown.pixels.empty();
+  return seen;
 }
 
-Outcome evaluateRecord(FileRun& run, UserRecord& user, RecordVerdict& verdict) {
-  if (user.accessLevel == 0) return Outcome::proceed();
-  classify(user, run.config, verdict);
-  if (verdict.reinstate) {
-    const ReportedRatio ratio{verdict.ratioValue, verdict.ratioText.view()};
-    if (Outcome o = writeReinstatementEntry(run.console, run.reports, user, ratio); o.stops()) {
-      return o;
-    }
-    if (isTrue(run.config.autoUpgrade)) {
-      raiseToReinstateLevel(user, run.config);
-      if (Outcome o = writeUpgradeNote(run.console, run.reports); o.stops()) return o;
-    }
-  }
-  if (!verdict.skipRecord) testAllowanceAndRatio(user, run.config, verdict);
-  return Outcome::proceed();
-}
-
-Outcome processRecord(FileRun& run) {
-  UserRecord user;
-  RecordVerdict verdict;
-  if (Outcome o = stopOn(run.console, readUser(run.userFile, user), "read USER.CTL"); o.stops()) {
-    return o;
-  }
-  if (user.statusByte == 0) {
-    if (Outcome o = evaluateRecord(run, user, verdict); o.stops()) return o;
-    if (verdict.violation) {
-      const ReportedRatio ratio{verdict.ratioValue, verdict.ratioText.view()};
-      if (Outcome o = writeViolationEntry(run.console, run.reports, user, ratio); o.stops()) {
-        return o;
-      }
-    }
-    if (isTrue(run.config.createBulletin)) {
-      if (Outcome o = writeBulletinLine(run.console, run.bulletins, user, run.config); o.stops()) {
-        return o;
-      }
-    }
-  }
-  if (!run.rewriting) return Outcome::proceed();
-  lowerViolator(user, run.config, verdict);
-  return writeRecord(run.console, run.temporary, user);
-}
-
-Outcome closeFiles(FileRun& run) {
-  if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
-  }
-  if (Outcome o = stopOn(run.console, dos::close(run.userFile), "close USER.CTL"); o.stops()) {
-    return o;
-  }
-  if (run.rewriting) {
-    if (Outcome o = replaceUserFile(run.console, run.temporary); o.stops()) return o;
-  }
-  return closeReports(run.console, run.reports);
-}
-
-int runFiles(const ConfigRecord& config) {
-  Console console = makeConsole(ConsoleDevice{});
-  FileRun run{console, config, isTrue(config.autoDowngrade) || isTrue(config.autoUpgrade), {}, {},
-              {},      {}};
-  if (Outcome o = openFiles(run); o.stops()) return o.exitCode;
-  do {
-    if (Outcome o = processRecord(run); o.stops()) return o.exitCode;
-  } while (!endOfUsers(run.userFile));
-  if (Outcome o = closeFiles(run); o.stops()) return o.exitCode;
-  return 0;
+bool showsLine(const RunSeen& seen, const std::string& line) {
+  return std::find(seen.screen.begin(), seen.screen.end(), line) != seen.screen.end();
 }
 
 size_t occurrences(const std::string& text, const std::string& what) {
@@ -290,22 +224,28 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const RandomBoard b = randomBoard(seed);
     for (const char* name : kRunFiles) std::filesystem::remove(name);
+    const ConfigBytes config = encodeConfig(b.config);
+    testing::writeWholeFile("SKORV.CFG", std::string(config.begin(), config.end()));
     testing::writeWholeFile("USER.CTL", b.users);
     if (b.oldBackup) testing::writeWholeFile("USER.OLX", *b.oldBackup);
     const bool rewriting = isTrue(b.config.autoDowngrade) || isTrue(b.config.autoUpgrade);
 
-    const int exitCode = runFiles(b.config);
+    const RunSeen seen = runSkorvHere();
+    // The title comes after the files are open, before the first record is read.
+    ASSERT_TRUE(seen.titleShown);
     const bool whole = !b.users.empty() && b.users.size() % kUserRecordSize == 0;
     const std::string ctl = testing::readWholeFile("USER.CTL");
     const bool backupThere = std::filesystem::exists("USER.OLX");
     if (!whole) {
       // The read of the partial (or missing first) record stops the run before any swap.
-      ASSERT_EQ(exitCode, dos::kShortRead);
+      ASSERT_EQ(seen.exitCode, dos::kShortRead);
+      ASSERT_TRUE(showsLine(seen, kShortUserRead)) << ::testing::PrintToString(seen.screen);
       ASSERT_EQ(ctl, b.users);
       ASSERT_EQ(backupThere, b.oldBackup.has_value());
       continue;
     }
-    ASSERT_EQ(exitCode, 0);
+    ASSERT_EQ(seen.exitCode, 0);
+    ASSERT_TRUE(showsLine(seen, kComplete)) << ::testing::PrintToString(seen.screen);
     ++completed;
 
     LevelChanges changes;
