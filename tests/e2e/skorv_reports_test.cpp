@@ -10,6 +10,7 @@
 #include "tests/e2e/harness/board_dir.h"
 #include "tests/e2e/harness/board_records.h"
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/skorv_run.h"
 
 namespace e2e {
 namespace {
@@ -59,23 +60,6 @@ std::string userFile(const std::vector<UserFields>& users) {
   std::string bytes;
   for (const UserFields& u : users) bytes += userBytes(u);
   return bytes;
-}
-
-struct Finished {
-  ExitStatus status;
-  ScreenSnapshot screen;
-};
-
-Finished runSkorvIn(const BoardDir& board, std::optional<off_t> fileSizeLimit = std::nullopt) {
-  PtyStart start = startPty({.program = builtProgram("skorv"),
-                             .directory = board.path,
-                             .fileSizeLimitBytes = fileSizeLimit});
-  if (!start.session) {
-    ADD_FAILURE() << start.error;
-    return {};
-  }
-  const ExitStatus status = waitForExit(*start.session, kProgramTimeout);
-  return {status, snapshot(*start.session)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +221,7 @@ TEST_P(SkorvReportsTest, ReportsHoldExactlyTheRunsEntries) {
   writeFile(board, "skorv.rpt", std::string(300, 'o'));
   writeFile(board, "SkorvOff.Rpt", std::string(300, 'o'));
 
-  const Finished run = runSkorvIn(board);
+  const FinishedRun run = runSkorvIn(board);
   ASSERT_EQ(run.status, exitedWith(0)) << dump(run.screen);
   EXPECT_EQ(readFile(board, "skorv.rpt"), c.violations);
   EXPECT_EQ(readFile(board, "SkorvOff.Rpt"), c.reinstatements);
@@ -264,7 +248,7 @@ TEST(SkorvReportFailureTest, FirstReportThatCannotBeCreatedEndsTheRunWithZero) {
   writeFile(board, "USER.CTL", kOneViolator);
   ASSERT_TRUE(std::filesystem::create_directory(board.path / "SKORV.RPT"));
 
-  const Finished run = runSkorvIn(board);
+  const FinishedRun run = runSkorvIn(board);
   EXPECT_EQ(run.status, exitedWith(0));
   EXPECT_EQ(rowText(run.screen, 1), "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE")
       << dump(run.screen);
@@ -284,7 +268,7 @@ TEST(SkorvReportFailureTest, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty)
   writeFile(board, "SKORVOFF.RPT", "last run");
   makeReadOnly(board, "SKORVOFF.RPT");
 
-  const Finished run = runSkorvIn(board);
+  const FinishedRun run = runSkorvIn(board);
   EXPECT_EQ(run.status, exitedWith(0));
   EXPECT_TRUE(
       screenContains(run.screen, "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE"))
@@ -302,7 +286,7 @@ TEST(SkorvReportFailureTest, AReportThatCannotBeWrittenIsTheFailedOperationStop)
   writeFile(board, "SKORV.CFG", configBytes(kOneViolatorConfig));
   writeFile(board, "USER.CTL", kOneViolator);
 
-  const Finished run = runSkorvIn(board, off_t{64});
+  const FinishedRun run = runSkorvIn(board, off_t{64});
   EXPECT_EQ(run.status, exitedWith(101));
   EXPECT_TRUE(screenContains(run.screen, "Runtime error 101 at close SKORV.RPT."))
       << dump(run.screen);

@@ -10,6 +10,7 @@
 #include "tests/e2e/harness/board_dir.h"
 #include "tests/e2e/harness/board_records.h"
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/skorv_run.h"
 
 namespace e2e {
 namespace {
@@ -89,23 +90,6 @@ std::string withLevels(std::vector<std::string> records,
          << static_cast<int>(static_cast<uint8_t>(expected[at]));
 }
 
-struct Finished {
-  ExitStatus status;
-  ScreenSnapshot screen;
-};
-
-Finished runSkorv(const BoardDir& board, std::optional<off_t> fileSizeLimit = std::nullopt) {
-  PtyStart start = startPty({.program = builtProgram("skorv"),
-                             .directory = board.path,
-                             .fileSizeLimitBytes = fileSizeLimit});
-  if (!start.session) {
-    ADD_FAILURE() << start.error;
-    return {};
-  }
-  const ExitStatus status = waitForExit(*start.session, kProgramTimeout);
-  return {status, snapshot(*start.session)};
-}
-
 // The names of the users SKORV.bbs lists, trailing blanks trimmed.
 std::vector<std::string> listedUsers(const BoardDir& board) {
   const std::optional<std::string> bulletin = readFile(board, "SKORV.bbs");
@@ -134,7 +118,7 @@ TEST(SkorvRewriteTest, RewritingRunKeepsTheOldFileAndChangesOnlyLevels) {
   const std::string before = joined(boardUsers());
   writeFile(board, "USER.CTL", before);
 
-  const Finished first = runSkorv(board);
+  const FinishedRun first = runSkorvIn(board);
   ASSERT_EQ(first.status, exitedWith(0)) << dump(first.screen);
   const std::string lowered = withLevels(boardUsers(), {{kViolator, 'H'}, {kBackWithin, 'm'}});
   EXPECT_TRUE(holds(board, "USER.OLX", before));
@@ -144,7 +128,7 @@ TEST(SkorvRewriteTest, RewritingRunKeepsTheOldFileAndChangesOnlyLevels) {
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"STILL HELD"}));
 
   // The next run lists the violator, held now, and backs up the first run's file.
-  const Finished second = runSkorv(board);
+  const FinishedRun second = runSkorvIn(board);
   ASSERT_EQ(second.status, exitedWith(0)) << dump(second.screen);
   EXPECT_TRUE(holds(board, "USER.OLX", lowered));
   EXPECT_TRUE(holds(board, "USER.CTL", lowered));
@@ -182,7 +166,7 @@ TEST(SkorvRewriteTest, EitherModeLowersViolatorsToTheBulletinLevel) {
     writeFile(board, "SKORV.CFG", configBytes(rewritingConfig(c.autoDowngrade, c.autoUpgrade)));
     writeFile(board, "USER.CTL", joined(boardUsers()));
 
-    const Finished run = runSkorv(board);
+    const FinishedRun run = runSkorvIn(board);
     ASSERT_EQ(run.status, exitedWith(0)) << dump(run.screen);
     EXPECT_TRUE(holds(board, "USER.OLX", joined(boardUsers())));
     EXPECT_TRUE(holds(board, "USER.CTL", withLevels(boardUsers(), c.changed)));
@@ -196,7 +180,7 @@ TEST(SkorvRewriteTest, BothModesOffLeaveTheUserFilesAlone) {
   writeFile(board, "USER.CTL", joined(boardUsers()));
   writeFile(board, "USER.OLX", "a backup from an earlier run");
 
-  const Finished run = runSkorv(board);
+  const FinishedRun run = runSkorvIn(board);
   ASSERT_EQ(run.status, exitedWith(0)) << dump(run.screen);
   EXPECT_TRUE(holds(board, "USER.CTL", joined(boardUsers())));
   EXPECT_TRUE(holds(board, "USER.OLX", "a backup from an earlier run"));
@@ -221,7 +205,7 @@ TEST(SkorvRewriteTest, FullDiskWhileWritingTheNewFileLeavesTheUserFileIntact) {
   writeFile(board, "USER.CTL", before);
   writeFile(board, "USER.OLX", "a backup from an earlier run");
 
-  const Finished run = runSkorv(board, 64 * 1024);
+  const FinishedRun run = runSkorvIn(board, 64 * 1024);
   EXPECT_EQ(run.status, exitedWith(101)) << dump(run.screen);
   EXPECT_TRUE(screenContains(run.screen, "Runtime error 101 at write $$USER!.CTL."))
       << dump(run.screen);

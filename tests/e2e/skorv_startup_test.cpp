@@ -13,6 +13,7 @@
 #include "tests/e2e/harness/board_records.h"
 #include "tests/e2e/harness/no_terminal.h"
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/skorv_run.h"
 
 namespace e2e {
 namespace {
@@ -34,14 +35,9 @@ std::string shellScreen() {
   return screen;
 }
 
-struct Finished {
-  ExitStatus status;
-  ScreenSnapshot screen;
-};
-
 // Runs skorv in every board at once, each on a terminal showing a shell's screen, until all have
 // ended (the title's pause is then waited for once).
-std::vector<Finished> runSkorvInEach(std::span<const BoardDir> boards) {
+std::vector<FinishedRun> runSkorvInEach(std::span<const BoardDir> boards) {
   std::vector<PtyStart> starts;
   for (const BoardDir& board : boards) {
     starts.push_back(
@@ -56,7 +52,7 @@ std::vector<Finished> runSkorvInEach(std::span<const BoardDir> boards) {
     }
   }
   const std::vector<ExitStatus> statuses = waitForExitAll(sessions, kProgramTimeout);
-  std::vector<Finished> runs;
+  std::vector<FinishedRun> runs;
   for (size_t i = 0, started = 0; i < starts.size(); ++i) {
     if (!starts[i].session) {
       runs.emplace_back();
@@ -137,7 +133,7 @@ TEST(SkorvStartupTest, ConfigurationThatCannotBeOpenedAsksForInstall) {
     }
     writeFile(board, "USER.CTL", threeUsers());
 
-    const Finished run = runSkorvInEach({&board, 1})[0];
+    const FinishedRun run = runSkorvInEach({&board, 1})[0];
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_TRUE(showsOnly(run.screen, {"Please run INSTALL first"}));
     EXPECT_TRUE(glyphsColoured(run.screen, 1, 24, 7, false));
@@ -159,7 +155,7 @@ TEST(SkorvStartupTest, UserFileThatCannotBeOpenedNamesTheMainDirectory) {
       makeReadOnly(board, "USER.CTL");
     }
 
-    const Finished run = runSkorvInEach({&board, 1})[0];
+    const FinishedRun run = runSkorvInEach({&board, 1})[0];
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_TRUE(showsOnly(run.screen, {"      Unable to locate USER.CTL file",
                                        " please make sure that you are in the GT main directory"}));
@@ -195,11 +191,11 @@ TEST(SkorvStartupTest, ShortReadsStopWithRuntimeError100) {
     writeFile(boards[i], "SKORV.CFG", cases[i].config);
     writeFile(boards[i], "USER.CTL", cases[i].users);
   }
-  const std::vector<Finished> runs = runSkorvInEach(boards);
+  const std::vector<FinishedRun> runs = runSkorvInEach(boards);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const ShortReadCase& c = cases[i];
     const BoardDir& board = boards[i];
-    const Finished& run = runs[i];
+    const FinishedRun& run = runs[i];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run.status, exitedWith(100));
     const int errorRow = static_cast<int>(c.rowsBefore.size()) + 1;
@@ -227,11 +223,11 @@ TEST(SkorvStartupTest, CompleteRunLeavesOnlyItsLastLineAndTheUserFile) {
     writeFile(boards[i], spellings[i].first, kConfig);
     writeFile(boards[i], spellings[i].second, threeUsers());
   }
-  const std::vector<Finished> runs = runSkorvInEach(boards);
+  const std::vector<FinishedRun> runs = runSkorvInEach(boards);
   for (size_t i = 0; i < std::size(spellings); ++i) {
     const auto& [configName, userName] = spellings[i];
     const BoardDir& board = boards[i];
-    const Finished& run = runs[i];
+    const FinishedRun& run = runs[i];
     SCOPED_TRACE(std::string(configName) + " and " + userName);
     EXPECT_EQ(run.status, exitedWith(0));
     EXPECT_TRUE(showsOnly(run.screen, {"SKORV NOW COMPLETE"}));
