@@ -10,11 +10,25 @@ constexpr uint8_t kBlink = 0x80;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBreakEcho = "^C";
 
+void ringBells(Console& console, int bells) {
+  if (console.device.beep) {
+    for (int i = 0; i < bells; ++i) console.device.beep(console.device.context);
+  }
+}
+
+// The text and a line end, on the device's stream and the screen model.
+void putLineBytes(Console& console, std::string_view text) {
+  if (console.device.stream) {
+    console.device.stream(console.device.context, text);
+    console.device.stream(console.device.context, kLineEnd);
+  }
+  ringBells(console, putLine(console.screen, text));
+}
+
 // Acts on a Ctrl-Break: drops the typed keys, shows "^C" and a line end, marks the console broken.
 void actOnBreak(Console& console) {
   if (console.device.discardKeys) console.device.discardKeys(console.device.context);
-  putBytes(console, kBreakEcho);
-  putBytes(console, kLineEnd);
+  putLineBytes(console, kBreakEcho);
   presentScreen(console, true);
   console.broken = true;
 }
@@ -33,10 +47,7 @@ bool mayReadOrWrite(Console& console) {
 
 void putBytes(Console& console, std::string_view bytes) {
   if (console.device.stream) console.device.stream(console.device.context, bytes);
-  const int bells = putText(console.screen, bytes);
-  if (console.device.beep) {
-    for (int i = 0; i < bells; ++i) console.device.beep(console.device.context);
-  }
+  ringBells(console, putText(console.screen, bytes));
 }
 
 void presentScreen(Console& console, bool now) {
@@ -120,8 +131,7 @@ void writeText(Console& console, std::string_view text) {
 
 void writeLine(Console& console, std::string_view text) {
   if (!mayReadOrWrite(console)) return;
-  putBytes(console, text);
-  putBytes(console, kLineEnd);
+  putLineBytes(console, text);
   presentScreen(console, false);
 }
 

@@ -24,6 +24,11 @@ void blankWindow(Screen& screen);
 // scroll below its last row). Returns how many bytes were bells (7), which the caller rings.
 int putText(Screen& screen, std::string_view bytes);
 
+// What putText(text) and then putText("\r\n") do. A line that is the last glyph run, written
+// again where it stands in the same attribute, without reaching the window's last column or row,
+// only moves the cursor to the start of the next row: the cells already show it.
+int putLine(Screen& screen, std::string_view text);
+
 // Blanks the cell before the cursor and moves the cursor onto it, going back to the previous
 // row's last column from the window's left edge. Does nothing at the window's upper-left corner.
 void eraseBeforeCursor(Screen& screen);

@@ -1,81 +1,49 @@
 #include "common/user_record.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "common/little_endian.h"
 
 namespace skorv {
 namespace {
 
-// Reads the stored fields front to back.
-struct Reader {
-  const uint8_t* p;
+// The record's members lie in the stored order at the stored offsets, with no padding, so a
+// record is its stored bytes copied whole; only the counters are then read in little-endian
+// order, whatever the host's.
+static_assert(std::is_standard_layout_v<UserRecord> && std::is_trivially_copyable_v<UserRecord>);
+static_assert(sizeof(UserRecord) == kUserRecordSize);
+static_assert(offsetof(UserRecord, statusByte) == 0 && offsetof(UserRecord, userName) == 1 &&
+              offsetof(UserRecord, carried32) == 32 && offsetof(UserRecord, carried41) == 41 &&
+              offsetof(UserRecord, lastLogonDate) == 47 &&
+              offsetof(UserRecord, lastLogonTime) == 56 && offsetof(UserRecord, carried62) == 62 &&
+              offsetof(UserRecord, carried66) == 66 && offsetof(UserRecord, carried70) == 70 &&
+              offsetof(UserRecord, carried71) == 71 && offsetof(UserRecord, carried102) == 102 &&
+              offsetof(UserRecord, carried112) == 112 && offsetof(UserRecord, carried113) == 113 &&
+              offsetof(UserRecord, carried129) == 129 && offsetof(UserRecord, accessLevel) == 134 &&
+              offsetof(UserRecord, carried135) == 135 && offsetof(UserRecord, kbUploaded) == 142 &&
+              offsetof(UserRecord, filesUploaded) == 144 &&
+              offsetof(UserRecord, kbDownloaded) == 146 &&
+              offsetof(UserRecord, filesDownloaded) == 148 &&
+              offsetof(UserRecord, carried150) == 150);
 
-  template <size_t N>
-  void field(std::array<uint8_t, N>& f) {
-    std::memcpy(f.data(), p, N);  // a fixed size: a few moves, no call
-    p += N;
-  }
-  void field(uint8_t& f) { f = *p++; }
-  template <size_t N>
-  std::span<const uint8_t, N> bytes() {
-    std::span<const uint8_t, N> s(p, N);
-    p += N;
-    return s;
-  }
-};
-
-// Writes the stored fields front to back.
-struct Writer {
-  uint8_t* p;
-
-  template <size_t N>
-  void field(const std::array<uint8_t, N>& f) {
-    std::memcpy(p, f.data(), N);
-    p += N;
-  }
-  void field(uint8_t f) { *p++ = f; }
-  template <size_t N>
-  std::span<uint8_t, N> bytes() {
-    std::span<uint8_t, N> s(p, N);
-    p += N;
-    return s;
-  }
-};
-
-// The one place that lists the layout: every field in stored order.
-template <typename Stream, typename Record>
-void walkFields(Stream& s, Record& u) {
-  s.field(u.statusByte);
-  s.field(u.userName);
-  s.field(u.carried32);
-  s.field(u.carried41);
-  s.field(u.lastLogonDate);
-  s.field(u.lastLogonTime);
-  s.field(u.carried62);
-  s.field(u.carried66);
-  s.field(u.carried70);
-  s.field(u.carried71);
-  s.field(u.carried102);
-  s.field(u.carried112);
-  s.field(u.carried113);
-  s.field(u.carried129);
-  s.field(u.accessLevel);
-  s.field(u.carried135);
+template <size_t Offset>
+std::span<const uint8_t, 2> counterBytes(std::span<const uint8_t, kUserRecordSize> bytes) {
+  return bytes.subspan<Offset, 2>();
 }
-
-constexpr size_t kCountersOffset = 142;
-constexpr size_t kTailOffset = 150;
+template <size_t Offset>
+std::span<uint8_t, 2> counterBytes(std::span<uint8_t, kUserRecordSize> bytes) {
+  return bytes.subspan<Offset, 2>();
+}
 
 // Decodes into an existing record, so that the record loop reuses one without a copy.
 void decodeInto(std::span<const uint8_t, kUserRecordSize> bytes, UserRecord& u) {
-  Reader in{bytes.data()};
-  walkFields(in, u);
-  u.kbUploaded = loadInt16(in.bytes<2>());
-  u.filesUploaded = loadInt16(in.bytes<2>());
-  u.kbDownloaded = loadUint16(in.bytes<2>());
-  u.filesDownloaded = loadInt16(in.bytes<2>());
-  in.field(u.carried150);
+  std::memcpy(&u, bytes.data(), kUserRecordSize);
+  u.kbUploaded = loadInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes));
+  u.filesUploaded = loadInt16(counterBytes<offsetof(UserRecord, filesUploaded)>(bytes));
+  u.kbDownloaded = loadUint16(counterBytes<offsetof(UserRecord, kbDownloaded)>(bytes));
+  u.filesDownloaded = loadInt16(counterBytes<offsetof(UserRecord, filesDownloaded)>(bytes));
 }
 
 }  // namespace
@@ -87,17 +55,12 @@ UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
 }
 
 void encodeUser(const UserRecord& u, std::span<uint8_t, kUserRecordSize> bytes) {
-  Writer out{bytes.data()};
-  walkFields(out, u);
-  storeInt16(out.bytes<2>(), u.kbUploaded);
-  storeInt16(out.bytes<2>(), u.filesUploaded);
-  storeUint16(out.bytes<2>(), u.kbDownloaded);
-  storeInt16(out.bytes<2>(), u.filesDownloaded);
-  out.field(u.carried150);
+  std::memcpy(bytes.data(), &u, kUserRecordSize);
+  storeInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes), u.kbUploaded);
+  storeInt16(counterBytes<offsetof(UserRecord, filesUploaded)>(bytes), u.filesUploaded);
+  storeUint16(counterBytes<offsetof(UserRecord, kbDownloaded)>(bytes), u.kbDownloaded);
+  storeInt16(counterBytes<offsetof(UserRecord, filesDownloaded)>(bytes), u.filesDownloaded);
 }
-
-static_assert(kCountersOffset == 1 + 31 + 9 + 6 + 9 + 6 + 4 + 4 + 1 + 31 + 10 + 1 + 16 + 5 + 1 + 7);
-static_assert(kTailOffset == kCountersOffset + 8 && kTailOffset + 26 == kUserRecordSize);
 
 dos::Error readUser(dos::File& file, UserRecord& user) {
   std::span<const uint8_t> bytes;
@@ -107,6 +70,10 @@ dos::Error readUser(dos::File& file, UserRecord& user) {
 }
 
 dos::Error writeUser(dos::File& file, const UserRecord& user) {
+  if (const std::span<uint8_t> space = dos::writeSpace(file, kUserRecordSize); !space.empty()) {
+    encodeUser(user, space.first<kUserRecordSize>());
+    return dos::kOk;
+  }
   UserBytes bytes;
   encodeUser(user, bytes);
   return dos::write(file, std::span<const uint8_t>(bytes));

@@ -2,8 +2,7 @@
 
 #include <array>
 #include <charconv>
-#include <initializer_list>
-#include <span>
+#include <cstring>
 #include <string>
 
 namespace skorv {
@@ -24,75 +23,74 @@ constexpr std::string_view kUpgraded = "   **** USER HAS BEEN AUTOMATICALLY UPGR
 
 static_assert(kHeadingRule.size() == 58 && kEntryRule.size() == 46);
 
-// One report line assembled on the stack; the longest is the name line, 16 + 31 bytes.
-struct Line {
-  std::array<char, 64> bytes{};
+constexpr size_t kLongestRatioText = 11;  // "-2147483648"
+
+// The lines of one entry, each with its CR LF, assembled on the stack and written at once; the
+// longest entry, a reinstated user's, is under 400 bytes.
+struct Entry {
+  std::array<char, 512> bytes;
   size_t length = 0;
 
   std::string_view view() const { return {bytes.data(), length}; }
 };
 
-void append(Line& line, std::string_view text) {
-  text.copy(line.bytes.data() + line.length, text.size());
-  line.length += text.size();
+void append(Entry& entry, std::string_view text) {
+  std::memcpy(entry.bytes.data() + entry.length, text.data(), text.size());
+  entry.length += text.size();
 }
 
 // Every stored byte of a text field, NULs and trailing spaces included.
-void append(Line& line, std::span<const uint8_t> field) {
-  for (uint8_t byte : field) line.bytes[line.length++] = static_cast<char>(byte);
+template <size_t N>
+void append(Entry& entry, const std::array<uint8_t, N>& field) {
+  std::memcpy(entry.bytes.data() + entry.length, field.data(), N);
+  entry.length += N;
 }
 
-void appendNumber(Line& line, int32_t value) {
-  char* const start = line.bytes.data() + line.length;
-  const auto result = std::to_chars(start, line.bytes.data() + line.bytes.size(), value);
-  line.length += static_cast<size_t>(result.ptr - start);
+void appendNumber(Entry& entry, int32_t value) {
+  char* const start = entry.bytes.data() + entry.length;
+  const auto result = std::to_chars(start, entry.bytes.data() + entry.bytes.size(), value);
+  entry.length += static_cast<size_t>(result.ptr - start);
 }
 
-[[nodiscard]] dos::Error writeLines(dos::File& file,
-                                    std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) {
-    if (dos::Error e = dos::writeTextLine(file, line); e != dos::kOk) return e;
-  }
-  return dos::kOk;
+void endLine(Entry& entry) {
+  append(entry, "\r\n");
+}
+
+void appendLine(Entry& entry, std::string_view text) {
+  append(entry, text);
+  endLine(entry);
 }
 
 // The five lines both entries show of the user: name, last logon, level, uploads, downloads.
-[[nodiscard]] dos::Error writeUserLines(dos::File& file, const UserRecord& user) {
-  Line name;
-  append(name, "   This record :");
-  append(name, user.userName);
-  Line logon;
-  append(logon, "   Last logon  : ");
-  append(logon, user.lastLogonDate);
-  append(logon, " at ");
-  append(logon, user.lastLogonTime);
-  Line level;
-  append(level, "   Access level ");
-  append(level, std::span<const uint8_t>(&user.accessLevel, 1));
-  Line uploaded;
-  append(uploaded, "   Kilobytes uploaded ");
-  appendNumber(uploaded, user.kbUploaded);
-  append(uploaded, " in ");
-  appendNumber(uploaded, user.filesUploaded);
-  append(uploaded, " files");
-  Line downloaded;
-  append(downloaded, "   Kilobytes downloaded ");
-  appendNumber(downloaded, user.kbDownloaded);
-  append(downloaded, " in ");
-  appendNumber(downloaded, user.filesDownloaded);
-  append(downloaded, " files");
-  return writeLines(file,
-                    {name.view(), logon.view(), level.view(), uploaded.view(), downloaded.view()});
+void appendUserLines(Entry& entry, const UserRecord& user) {
+  append(entry, "   This record :");
+  append(entry, user.userName);
+  endLine(entry);
+  append(entry, "   Last logon  : ");
+  append(entry, user.lastLogonDate);
+  append(entry, " at ");
+  append(entry, user.lastLogonTime);
+  endLine(entry);
+  append(entry, "   Access level ");
+  entry.bytes[entry.length++] = static_cast<char>(user.accessLevel);
+  endLine(entry);
+  append(entry, "   Kilobytes uploaded ");
+  appendNumber(entry, user.kbUploaded);
+  append(entry, " in ");
+  appendNumber(entry, user.filesUploaded);
+  appendLine(entry, " files");
+  append(entry, "   Kilobytes downloaded ");
+  appendNumber(entry, user.kbDownloaded);
+  append(entry, " in ");
+  appendNumber(entry, user.filesDownloaded);
+  appendLine(entry, " files");
 }
 
 // "   USER'S RATIO IS 1:" and the ratio text, or `whenZero` when no ratio was computed.
-[[nodiscard]] dos::Error writeRatioLine(dos::File& file, ReportedRatio ratio,
-                                        std::string_view whenZero) {
-  if (ratio.ratioValue == 0) return dos::writeTextLine(file, whenZero);
-  Line line;
-  append(line, "   USER'S RATIO IS 1:");
-  append(line, ratio.ratioText.substr(0, line.bytes.size() - line.length));
-  return dos::writeTextLine(file, line.view());
+void appendRatioLine(Entry& entry, ReportedRatio ratio, std::string_view whenZero) {
+  if (ratio.ratioValue == 0) return appendLine(entry, whenZero);
+  append(entry, "   USER'S RATIO IS 1:");
+  appendLine(entry, ratio.ratioText.substr(0, kLongestRatioText));
 }
 
 // The failed-operation stop at "OPERATION NAME", e.g. "write SKORV.RPT".
@@ -138,31 +136,39 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
     default:
       return Outcome::proceed();
   }
-  return stopOnError(console, writeLines(reports.violations, {heading, kHeadingRule}), "write",
+  Entry entry;
+  appendLine(entry, heading);
+  appendLine(entry, kHeadingRule);
+  return stopOnError(console, dos::write(reports.violations, entry.view()), "write",
                      kViolationReportName);
 }
 
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
                             ReportedRatio ratio) {
-  dos::File& file = reports.violations;
-  dos::Error e = writeUserLines(file, user);
-  if (e == dos::kOk) e = writeRatioLine(file, ratio, kNoUploads);
-  if (e == dos::kOk) e = dos::writeTextLine(file, kEntryRule);
-  return stopOnError(console, e, "write", kViolationReportName);
+  Entry entry;
+  appendUserLines(entry, user);
+  appendRatioLine(entry, ratio, kNoUploads);
+  appendLine(entry, kEntryRule);
+  return stopOnError(console, dos::write(reports.violations, entry.view()), "write",
+                     kViolationReportName);
 }
 
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
                                 ReportedRatio ratio) {
-  dos::File& file = reports.reinstatements;
-  dos::Error e = dos::writeTextLine(file, kReinstatedTitle);
-  if (e == dos::kOk) e = writeUserLines(file, user);
-  if (e == dos::kOk) e = writeRatioLine(file, ratio, kNoDivision);
-  return stopOnError(console, e, "write", kReinstatementReportName);
+  Entry entry;
+  appendLine(entry, kReinstatedTitle);
+  appendUserLines(entry, user);
+  appendRatioLine(entry, ratio, kNoDivision);
+  return stopOnError(console, dos::write(reports.reinstatements, entry.view()), "write",
+                     kReinstatementReportName);
 }
 
 Outcome writeUpgradeNote(Console& console, Reports& reports) {
-  dos::File& file = reports.reinstatements;
-  return stopOnError(console, writeLines(file, {"", kUpgraded, ""}), "write",
+  Entry entry;
+  endLine(entry);
+  appendLine(entry, kUpgraded);
+  endLine(entry);
+  return stopOnError(console, dos::write(reports.reinstatements, entry.view()), "write",
                      kReinstatementReportName);
 }
 

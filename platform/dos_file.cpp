@@ -89,12 +89,18 @@ Error fill(File& file, size_t wanted) {
   return kOk;
 }
 
-// Copies bytes that fit into the write buffer without filling it.
-void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
-  std::memcpy(file.writeBuffer.data() + file.writeHeld, bytes.data(), bytes.size());
-  file.writeHeld += bytes.size();
-  file.position += bytes.size();
+// The next `count` bytes of the write buffer, counted as written; they must fit.
+uint8_t* takeBufferSpace(File& file, size_t count) {
+  uint8_t* const space = file.writeBuffer.data() + file.writeHeld;
+  file.writeHeld += count;
+  file.position += count;
   file.size = std::max(file.size, file.position);
+  return space;
+}
+
+// Copies bytes that fit into the write buffer.
+void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
+  std::memcpy(takeBufferSpace(file, bytes.size()), bytes.data(), bytes.size());
 }
 
 std::span<const uint8_t> asBytes(std::string_view text) {
@@ -195,6 +201,12 @@ Error write(File& file, std::span<const uint8_t> bytes) {
 
 Error write(File& file, std::string_view bytes) {
   return write(file, asBytes(bytes));
+}
+
+std::span<uint8_t> writeSpace(File& file, size_t count) {
+  if (file.fd < 0 || !roomFor(file, count)) return {};
+  file.readPos = file.readEnd = 0;
+  return {takeBufferSpace(file, count), count};
 }
 
 Error writeTextLine(File& file, std::string_view bytes) {

@@ -69,6 +69,10 @@ bool atEnd(const File& file);
 // Appends bytes through the write buffer.
 [[nodiscard]] Error write(File& file, std::span<const uint8_t> bytes);
 [[nodiscard]] Error write(File& file, std::string_view bytes);
+// Space for the next `count` bytes in the write buffer, counted as written, when they fit there
+// without filling it; the caller fills it before the next operation on the file. Otherwise (or
+// when the file is not open) an empty span, and the bytes are to be appended with write.
+std::span<uint8_t> writeSpace(File& file, size_t count);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.

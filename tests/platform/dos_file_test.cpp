@@ -243,6 +243,61 @@ TEST_F(DosFile, WritesOfEverySizeRoundTripByteExact) {
   }
 }
 
+uint64_t sizeOf(const char* name) {
+  struct stat status {};
+  EXPECT_EQ(stat(name, &status), 0);
+  return static_cast<uint64_t>(status.st_size);
+}
+
+// Records placed in write space where they fit and written where they do not make the same file,
+// with the buffer handed to the system at the same offsets, as writing every record.
+TEST_F(DosFile, WriteSpaceFillsTheFileLikeWrite) {
+  const size_t count = 3 * kBuffer / kRecord + 5;
+  const Bytes all = randomBytes(count * kRecord, 99);
+  File f;
+  ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+  size_t placed = 0;
+  size_t refused = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::span<const uint8_t> record = std::span(all).subspan(i * kRecord, kRecord);
+    const uint64_t sizeOnDisk = sizeOf("$$USER!.CTL");
+    if (const std::span<uint8_t> space = writeSpace(f, kRecord); !space.empty()) {
+      ASSERT_EQ(space.size(), kRecord);
+      std::copy(record.begin(), record.end(), space.begin());
+      ++placed;
+      EXPECT_EQ(sizeOf("$$USER!.CTL"), sizeOnDisk) << "record " << i;
+    } else {
+      ASSERT_EQ(write(f, record), kOk);
+      ++refused;
+      // The record that fills the buffer: the buffer goes out whole.
+      EXPECT_EQ(sizeOf("$$USER!.CTL"), (i + 1) * kRecord / kBuffer * kBuffer) << "record " << i;
+    }
+    EXPECT_EQ(f.position, (i + 1) * kRecord);
+    EXPECT_EQ(f.size, (i + 1) * kRecord);
+  }
+  EXPECT_EQ(refused, 1 + count * kRecord / kBuffer);  // the first record allocates the buffer
+  EXPECT_EQ(placed + refused, count);
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(contents("$$USER!.CTL"), all);
+}
+
+TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
+  put("USER.CTL", "abcdefgh");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  Bytes two(2);
+  ASSERT_EQ(readExact(f, two), kOk);
+  ASSERT_EQ(write(f, std::string_view("XY")), kOk);  // the buffer is allocated at the first write
+  const std::span<uint8_t> space = writeSpace(f, 2);
+  ASSERT_EQ(space.size(), 2u);
+  space[0] = 'Z';
+  space[1] = 'W';
+  ASSERT_EQ(readExact(f, two), kOk);  // sees the file as written so far
+  EXPECT_EQ(std::string(two.begin(), two.end()), "gh");
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(text("USER.CTL"), "abXYZWgh");
+}
+
 TEST_F(DosFile, SmallWritesWaitInTheBufferUntilFlush) {
   File f;
   ASSERT_EQ(create(f, "SKORV.BBS"), kOk);
@@ -294,6 +349,7 @@ TEST_F(DosFile, AFileThatIsNotOpenIsError103) {
     EXPECT_EQ(readExact(*f, one), kFileNotOpen);
     EXPECT_EQ(write(*f, std::string_view("x")), kFileNotOpen);
     EXPECT_EQ(writeTextLine(*f, "x"), kFileNotOpen);
+    EXPECT_TRUE(writeSpace(*f, 1).empty());
     EXPECT_EQ(flush(*f), kFileNotOpen);
     EXPECT_EQ(sync(*f), kFileNotOpen);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <regex>
 
 #include "platform/graphics_display_symbols.h"
@@ -75,6 +77,75 @@ TEST(SymbolPooling, CoversFramebuffersSmallerThanTheDots) {
   EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](auto& c) { return c.foreground == 9; }),
             1);
   EXPECT_TRUE(poolOntoSymbols(fb, 0, 0, 25).empty());
+}
+
+// Pooling as the rule says it, one dot at a time over every pixel under it: the reference the
+// pooling is held to.
+std::vector<SymbolCell> pooledDotByDot(const Framebuffer& fb, uint8_t background, int columns,
+                                       int rows) {
+  const auto span = [](int index, int dots, int pixels) {
+    const int first = std::min(index * pixels / dots, pixels - 1);
+    return std::pair{first, std::max(first + 1, (index + 1) * pixels / dots)};
+  };
+  static constexpr uint8_t kBits[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+  std::vector<SymbolCell> cells;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::array<int, 16> votes{};
+      uint8_t dots = 0;
+      for (int dx = 0; dx < 2; ++dx) {
+        for (int dy = 0; dy < 4; ++dy) {
+          const auto [x0, x1] = span(column * 2 + dx, columns * 2, fb.width);
+          const auto [y0, y1] = span(row * 4 + dy, rows * 4, fb.height);
+          for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+              const int pixel = fb.at(x, y) & 0x0F;
+              if (pixel == 0) continue;
+              ++votes[static_cast<size_t>(pixel)];
+              dots = static_cast<uint8_t>(dots | kBits[dx][dy]);
+            }
+          }
+        }
+      }
+      SymbolCell cell{U' ', 0, static_cast<uint8_t>(background & 0x0F)};
+      if (dots != 0) {
+        cell.symbol = U'\u2800' + dots;
+        cell.foreground =
+            static_cast<uint8_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+      }
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+TEST(SymbolPooling, MatchesPoolingDotByDot) {
+  std::mt19937 rng(7);
+  struct Size {
+    int width, height, columns, rows;
+  };
+  for (const Size size : {Size{640, 480, 80, 25}, Size{640, 480, 132, 43}, Size{37, 11, 80, 25},
+                          Size{97, 61, 13, 7}}) {
+    for (int picture = 0; picture < 20; ++picture) {
+      Framebuffer fb = makeFramebuffer(size.width, size.height);
+      // Sparse strokes, colour 0 with the upper bits set among them, some rows left blank.
+      const int strokes = static_cast<int>(rng() % 200);
+      for (int i = 0; i < strokes; ++i) {
+        const int y = static_cast<int>(rng() % static_cast<unsigned>(size.height));
+        const int x = static_cast<int>(rng() % static_cast<unsigned>(size.width));
+        const int length = static_cast<int>(rng() % 40);
+        const auto colour = static_cast<uint8_t>(rng() % 3 == 0 ? 0x10 * (rng() % 16) : rng());
+        for (int k = 0; k < length && x + k < size.width; ++k) {
+          fb.pixels[static_cast<size_t>(y * size.width + x + k)] = colour;
+        }
+      }
+      const auto background = static_cast<uint8_t>(rng());
+      ASSERT_EQ(poolOntoSymbols(fb, background, size.columns, size.rows),
+                pooledDotByDot(fb, background, size.columns, size.rows))
+          << size.width << "x" << size.height << " onto " << size.columns << "x" << size.rows
+          << ", picture " << picture;
+    }
+  }
 }
 
 TEST(SymbolOutput, PlacesRowsAndSendsColoursWhereTheyChange) {
