@@ -161,14 +161,8 @@ int putText(Screen& screen, std::string_view bytes) {
 }
 
 int putLine(Screen& screen, std::string_view text) {
-  const Screen::GlyphRun& last = screen.lastRun;
-  const Rect& w = screen.window;
-  if (last.length != 0 && last.length == text.size() && last.x == screen.cursorX &&
-      last.y == screen.cursorY && last.attribute == screen.attribute &&
-      screen.cursorX + static_cast<int>(last.length) <= w.right && screen.cursorY < w.bottom &&
-      std::memcmp(last.bytes.data(), text.data(), last.length) == 0) {
-    screen.cursorX = w.left;
-    ++screen.cursorY;
+  if (repeatsLastRun(screen, text)) {
+    moveToNextRow(screen);
     return 0;
   }
   return putText(screen, text) + putText(screen, "\r\n");

@@ -160,14 +160,20 @@ bool showsAlready(const Terminal& t, const Screen& screen) {
          screen.cursorY == t.shown.cursorY && !repaintSignalPending();
 }
 
-void terminalPresent(void* context, Screen& screen, bool now) {
-  auto& t = *static_cast<Terminal*>(context);
-  // A line rewritten unchanged for every record costs this test, not a clock read.
-  if (!now && showsAlready(t, screen)) return;
+// Sends a frame when `now` or when the last one is a frame's time old. Kept out of
+// terminalPresent, so that the test there stays a few instructions without a stack frame.
+[[gnu::noinline]] void sendFrameWhenDue(Terminal& t, Screen& screen, bool now) {
   const int64_t time = coarseNanoseconds();
   if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
   t.lastFrameNanoseconds = time;
   sendFrame(t, screen);
+}
+
+void terminalPresent(void* context, Screen& screen, bool now) {
+  auto& t = *static_cast<Terminal*>(context);
+  // A line rewritten unchanged for every record costs this test, not a clock read.
+  if (!now && showsAlready(t, screen)) return;
+  sendFrameWhenDue(t, screen, now);
 }
 
 int terminalReadKey(void* context) {
