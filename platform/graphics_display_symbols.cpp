@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace skorv::gfx {
 namespace {
@@ -16,6 +17,14 @@ constexpr std::array<std::array<uint8_t, kDotsDown>, kDotsAcross> kBrailleBit = 
 std::pair<int, int> span(int index, int dots, int pixels) {
   const int first = std::min(index * pixels / dots, pixels - 1);
   return {first, std::max(first + 1, (index + 1) * pixels / dots)};
+}
+
+// span() of every dot of `dots` across `pixels`, in order.
+std::vector<std::pair<int, int>> spans(int dots, int pixels) {
+  std::vector<std::pair<int, int>> all;
+  all.reserve(static_cast<size_t>(dots));
+  for (int index = 0; index < dots; ++index) all.push_back(span(index, dots, pixels));
+  return all;
 }
 
 // ANSI colour numbers of the palette colours 0-7 (the palette orders red and blue the other way).
@@ -34,14 +43,16 @@ std::vector<SymbolCell> poolOntoSymbols(const Framebuffer& fb, uint8_t backgroun
   if (columns <= 0 || rows <= 0 || fb.width <= 0 || fb.height <= 0) return {};
   std::vector<SymbolCell> cells;
   cells.reserve(static_cast<size_t>(columns * rows));
+  const std::vector<std::pair<int, int>> across = spans(columns * kDotsAcross, fb.width);
+  const std::vector<std::pair<int, int>> down = spans(rows * kDotsDown, fb.height);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       std::array<int, 16> votes{};
       uint8_t dots = 0;
       for (int dx = 0; dx < kDotsAcross; ++dx) {
         for (int dy = 0; dy < kDotsDown; ++dy) {
-          const auto [x0, x1] = span(column * kDotsAcross + dx, columns * kDotsAcross, fb.width);
-          const auto [y0, y1] = span(row * kDotsDown + dy, rows * kDotsDown, fb.height);
+          const auto [x0, x1] = across[static_cast<size_t>(column * kDotsAcross + dx)];
+          const auto [y0, y1] = down[static_cast<size_t>(row * kDotsDown + dy)];
           for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
               const uint8_t pixel = fb.at(x, y) & 0x0F;
