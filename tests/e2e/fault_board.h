@@ -41,17 +41,22 @@ struct RewritingBoard {
   std::string oldBackup;
 };
 
+// Both automatic modes and the bulletins on; violators held at 'X', reinstated users back to 'm'.
+inline ConfigFields rewritingConfig() {
+  return {.ratioKind = 'F',
+          .ratioLimit = 3,
+          .autoDowngrade = 1,
+          .createBulletin = 1,
+          .bulletinLevel = 'X',
+          .autoUpgrade = 1,
+          .downgradeLevel = 'Y',
+          .reinstateLevel = 'm',
+          .exemptLevel = 'B'};
+}
+
 inline RewritingBoard rewritingBoard() {
   RewritingBoard b;
-  b.config = configBytes({.ratioKind = 'F',
-                          .ratioLimit = 3,
-                          .autoDowngrade = 1,
-                          .createBulletin = 1,
-                          .bulletinLevel = 'X',
-                          .autoUpgrade = 1,
-                          .downgradeLevel = 'Y',
-                          .reinstateLevel = 'm',
-                          .exemptLevel = 'B'});
+  b.config = configBytes(rewritingConfig());
   const std::vector<UserFields> users = {
       {.userName = "LEECHER", .accessLevel = 'm', .filesUploaded = 1, .filesDownloaded = 20},
       {.userName = "RETURNED", .accessLevel = 'X', .filesUploaded = 5, .filesDownloaded = 10},

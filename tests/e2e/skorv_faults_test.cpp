@@ -181,18 +181,6 @@ void PrintTo(const FullDisk& c, std::ostream* os) {
   *os << c.file << " at " << c.limit << " bytes";
 }
 
-ConfigFields rewritingConfig() {
-  return {.ratioKind = 'F',
-          .ratioLimit = 3,
-          .autoDowngrade = 1,
-          .createBulletin = 1,
-          .bulletinLevel = 'X',
-          .autoUpgrade = 1,
-          .downgradeLevel = 'Y',
-          .reinstateLevel = 'm',
-          .exemptLevel = 'B'};
-}
-
 ConfigFields with(ConfigFields c, bool bulletins, bool rewriting, int16_t ratioLimit = 3) {
   c.createBulletin = bulletins ? 1 : 0;
   c.autoDowngrade = c.autoUpgrade = rewriting ? 1 : 0;
