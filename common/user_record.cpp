@@ -1,5 +1,6 @@
 #include "common/user_record.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -37,9 +38,13 @@ std::span<uint8_t, 2> counterBytes(std::span<uint8_t, kUserRecordSize> bytes) {
   return bytes.subspan<Offset, 2>();
 }
 
+// On a little-endian host the counters' stored bytes are already their values.
+constexpr bool kStoredOrder = std::endian::native == std::endian::little;
+
 // Decodes into an existing record, so that the record loop reuses one without a copy.
 void decodeInto(std::span<const uint8_t, kUserRecordSize> bytes, UserRecord& u) {
   std::memcpy(&u, bytes.data(), kUserRecordSize);
+  if constexpr (kStoredOrder) return;
   u.kbUploaded = loadInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes));
   u.filesUploaded = loadInt16(counterBytes<offsetof(UserRecord, filesUploaded)>(bytes));
   u.kbDownloaded = loadUint16(counterBytes<offsetof(UserRecord, kbDownloaded)>(bytes));
@@ -56,6 +61,7 @@ UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
 
 void encodeUser(const UserRecord& u, std::span<uint8_t, kUserRecordSize> bytes) {
   std::memcpy(bytes.data(), &u, kUserRecordSize);
+  if constexpr (kStoredOrder) return;
   storeInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes), u.kbUploaded);
   storeInt16(counterBytes<offsetof(UserRecord, filesUploaded)>(bytes), u.filesUploaded);
   storeUint16(counterBytes<offsetof(UserRecord, kbDownloaded)>(bytes), u.kbDownloaded);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +13,16 @@
 #include "platform/dos_entries.h"
 
 namespace dos {
+using detail::roomFor;
+using detail::takeBufferSpace;
+
 namespace {
 
 constexpr size_t kReadBufferSize = 256 * 1024;
 constexpr size_t kWriteBufferSize = 256 * 1024;
+// A reservation is made only on a disk with this many times the room asked for, and more.
+constexpr uint64_t kReserveRoomFactor = 4;
+constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
 // A name that keeps turning up and vanishing again (a dangling link) is given up after this.
 constexpr int kCreateAttempts = 3;
 
@@ -89,15 +96,6 @@ Error fill(File& file, size_t wanted) {
   return kOk;
 }
 
-// The next `count` bytes of the write buffer, counted as written; they must fit.
-uint8_t* takeBufferSpace(File& file, size_t count) {
-  uint8_t* const space = file.writeBuffer.data() + file.writeHeld;
-  file.writeHeld += count;
-  file.position += count;
-  file.size = std::max(file.size, file.position);
-  return space;
-}
-
 // Copies bytes that fit into the write buffer.
 void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
   std::memcpy(takeBufferSpace(file, bytes.size()), bytes.data(), bytes.size());
@@ -105,11 +103,6 @@ void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
 
 std::span<const uint8_t> asBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// True when `count` bytes fit into the allocated write buffer without filling it.
-bool roomFor(const File& file, size_t count) {
-  return count < file.writeBuffer.size() - file.writeHeld;
 }
 
 }  // namespace
@@ -147,7 +140,7 @@ Error create(File& file, std::string_view name) {
   return kAccessDenied;
 }
 
-Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes) {
+Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& bytes) {
   if (file.fd < 0) return kFileNotOpen;
   if (file.writeHeld != 0) {
     if (const Error error = flush(file); error != kOk) return error;
@@ -203,12 +196,6 @@ Error write(File& file, std::string_view bytes) {
   return write(file, asBytes(bytes));
 }
 
-std::span<uint8_t> writeSpace(File& file, size_t count) {
-  if (file.fd < 0 || !roomFor(file, count)) return {};
-  file.readPos = file.readEnd = 0;
-  return {takeBufferSpace(file, count), count};
-}
-
 Error writeTextLine(File& file, std::string_view bytes) {
   constexpr std::string_view kLineEnd = "\r\n";
   // A line that fits goes into the buffer in one step.
@@ -231,6 +218,21 @@ Error flush(File& file) {
   // Written, or lost with the error reported: never written twice.
   file.writeHeld = 0;
   return error;
+}
+
+void reserveSpace(File& file, uint64_t bytes) {
+  if (file.fd < 0 || bytes <= file.size) return;
+  const uint64_t wanted = bytes - file.size;
+  // Where the disk could fill up, a reservation would only change which file meets the full disk
+  // first: then none is made.
+  struct statvfs disk {};
+  if (::fstatvfs(file.fd, &disk) != 0 ||
+      disk.f_bavail < (kReserveRoomFactor * wanted + kReserveRoomSpare) / disk.f_frsize) {
+    return;
+  }
+  // Only the blocks beyond what the file holds; a failure changes nothing for the writes.
+  (void)::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(file.size),
+                    static_cast<off_t>(wanted));
 }
 
 Error sync(File& file) {

@@ -7,6 +7,7 @@
 // Every operation returns a DOS error number, 0 for success.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -62,7 +63,9 @@ std::string resolveName(std::string_view name);
 [[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);
 // Reads exactly `count` bytes and points `bytes` at them in the read buffer, where they stay until
 // the next operation on the file; nothing is copied. Fewer bytes left: 100 (position unchanged).
-[[nodiscard]] Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes);
+[[nodiscard]] inline Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes);
+// readInPlace when the bytes may not be held yet: it refills the buffer or reports the error.
+[[nodiscard]] Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& bytes);
 // True when the position is at or beyond the file's size in bytes.
 bool atEnd(const File& file);
 
@@ -72,11 +75,16 @@ bool atEnd(const File& file);
 // Space for the next `count` bytes in the write buffer, counted as written, when they fit there
 // without filling it; the caller fills it before the next operation on the file. Otherwise (or
 // when the file is not open) an empty span, and the bytes are to be appended with write.
-std::span<uint8_t> writeSpace(File& file, size_t count);
+inline std::span<uint8_t> writeSpace(File& file, size_t count);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
 [[nodiscard]] Error flush(File& file);
+// Reserves disk space for the file up to `bytes` bytes, without changing its size, where the file
+// system can and the disk has ample room (four times that and 64 MiB more): the writes that follow
+// then find their blocks allocated. Nothing is reported; without a reservation the writes go on
+// as before.
+void reserveSpace(File& file, uint64_t bytes);
 // Flushes, then waits until the file's data is on the disk (fsync).
 [[nodiscard]] Error sync(File& file);
 // Flushes and closes. A file that is not open: 103.
@@ -94,5 +102,40 @@ std::span<uint8_t> writeSpace(File& file, size_t count);
 
 // "Runtime error NNN at LOCATION." for the failed-operation stop.
 std::string runtimeErrorLine(Error error, std::string_view location);
+
+namespace detail {
+
+// True when `count` bytes fit into the allocated write buffer without filling it.
+inline bool roomFor(const File& file, size_t count) {
+  return count < file.writeBuffer.size() - file.writeHeld;
+}
+
+// The next `count` bytes of the write buffer, counted as written; they must fit.
+inline uint8_t* takeBufferSpace(File& file, size_t count) {
+  uint8_t* const space = file.writeBuffer.data() + file.writeHeld;
+  file.writeHeld += count;
+  file.position += count;
+  file.size = std::max(file.size, file.position);
+  return space;
+}
+
+}  // namespace detail
+
+inline std::span<uint8_t> writeSpace(File& file, size_t count) {
+  if (file.fd < 0 || !detail::roomFor(file, count)) return {};
+  file.readPos = file.readEnd = 0;
+  return {detail::takeBufferSpace(file, count), count};
+}
+
+// Bytes already held in the read buffer cost no call: one user record of the record loop.
+inline Error readInPlace(File& file, size_t count, std::span<const uint8_t>& bytes) {
+  if (file.writeHeld != 0 || file.readEnd - file.readPos < count || file.fd < 0) {
+    return readInPlaceRefilling(file, count, bytes);
+  }
+  bytes = std::span<const uint8_t>(file.readBuffer.data() + file.readPos, count);
+  file.readPos += count;
+  file.position += count;
+  return kOk;
+}
 
 }  // namespace dos

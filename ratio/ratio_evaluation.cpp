@@ -25,13 +25,9 @@ std::optional<Counters> countersOfKind(const UserRecord& user, const ConfigRecor
   }
 }
 
-// Sets ratioValue to downloads div uploads (uploads > 0) and ratioText to its decimal form.
+// Sets ratioValue to downloads div uploads (uploads > 0).
 void takeQuotient(const Counters& counters, RecordVerdict& verdict) {
   verdict.ratioValue = counters.downloads / counters.uploads;
-  RatioText& text = verdict.ratioText;
-  const auto result =
-      std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), verdict.ratioValue);
-  text.length = static_cast<uint8_t>(result.ptr - text.chars.data());
 }
 
 // A held user with uploads is reinstated when the quotient is within the limit; a held user
@@ -59,6 +55,11 @@ void testRatio(const Counters& counters, const ConfigRecord& config, RecordVerdi
 }
 
 }  // namespace
+
+RatioText::RatioText(int32_t value) {
+  const char* end = std::to_chars(chars_.data(), chars_.data() + chars_.size(), value).ptr;
+  length_ = static_cast<size_t>(end - chars_.data());
+}
 
 void classify(const UserRecord& user, const ConfigRecord& config, RecordVerdict& verdict) {
   if (user.accessLevel <= config.exemptLevel) verdict.skipRecord = true;

@@ -17,12 +17,15 @@
 
 namespace skorv {
 
-// The decimal text of a quotient, held in place: no allocation per record.
-struct RatioText {
-  std::array<char, 11> chars{};  // "-2147483648" is the longest 32-bit value
-  uint8_t length = 0;
+// The decimal text of a quotient, held in place: no allocation. Made only for a report entry.
+class RatioText {
+ public:
+  explicit RatioText(int32_t value);
+  std::string_view view() const { return {chars_.data(), length_}; }
 
-  std::string_view view() const { return {chars.data(), length}; }
+ private:
+  std::array<char, 11> chars_{};  // "-2147483648" is the longest 32-bit value
+  size_t length_ = 0;
 };
 
 // The decision for one record, cleared by the run driver before each record.
@@ -31,11 +34,10 @@ struct RecordVerdict {
   bool violation = false;   // over the ratio
   bool reinstate = false;   // held at the bulletin level and back within the ratio
   int32_t ratioValue = 0;   // the quotient last computed for this record, 0 when none was
-  RatioText ratioText;      // decimal form of ratioValue, set whenever a quotient is computed
 };
 
 // Sets skipRecord for a user at or above the exempt level and for a user at the bulletin level;
-// the latter also gets the reinstatement test, which may set reinstate, ratioValue and ratioText.
+// the latter also gets the reinstatement test, which may set reinstate and ratioValue.
 void classify(const UserRecord& user, const ConfigRecord& config, RecordVerdict& verdict);
 
 // Raises a reinstated user to the reinstatement level.

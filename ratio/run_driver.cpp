@@ -51,6 +51,8 @@ Outcome openRunFiles(RunContext& run) {
     if (Outcome o = createTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
       return o;
     }
+    // The new user file is as long as the old one.
+    dos::reserveSpace(run.temporaryUserFile, run.userFile.size);
   }
   return openReports(run.console, run.reports, run.config);
 }
@@ -67,17 +69,14 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
-ReportedRatio reportedRatio(const RecordVerdict& verdict) {
-  return {verdict.ratioValue, verdict.ratioText.view()};
-}
-
 // The decisions for a record with a level: a held user may be reinstated (and raised), anyone
 // not skipped goes through the allowance gate and the ratio test.
 Outcome evaluateRecord(RunContext& run) {
   classify(run.user, run.config, run.verdict);
   if (run.verdict.reinstate) {
-    if (Outcome o =
-            writeReinstatementEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+    const RatioText text(run.verdict.ratioValue);
+    if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user,
+                                            {run.verdict.ratioValue, text.view()});
         o.stops()) {
       return o;
     }
@@ -106,8 +105,9 @@ Outcome processRecord(RunContext& run) {
       if (Outcome o = evaluateRecord(run); o.stops()) return o;
     }
     if (run.verdict.violation) {
-      if (Outcome o =
-              writeViolationEntry(run.console, run.reports, run.user, reportedRatio(run.verdict));
+      const RatioText text(run.verdict.ratioValue);
+      if (Outcome o = writeViolationEntry(run.console, run.reports, run.user,
+                                          {run.verdict.ratioValue, text.view()});
           o.stops()) {
         return o;
       }

@@ -63,7 +63,9 @@ struct OutputCase {
   const char* name;
   uint8_t automaticModes;  // autoDowngrade and autoUpgrade
   uint8_t createBulletin;
-  size_t progressLines;  // "WRITING RECORD......" drawn this often after the title
+  // "WRITING RECORD......" drawn at most this often after the title: once, or not at all when
+  // the whole loop takes less than a frame.
+  size_t maxProgressLines;
 };
 
 TEST(SkorvTerminalOutputTest, RecordLoopSendsABoundedNumberOfBytes) {
@@ -98,7 +100,7 @@ TEST(SkorvTerminalOutputTest, RecordLoopSendsABoundedNumberOfBytes) {
     const std::string_view afterTitle =
         std::string_view(session.output).substr(marker + kWorking.size());
     EXPECT_LT(afterTitle.size(), kMaxBytesAfterTitle);
-    EXPECT_EQ(occurrences(afterTitle, kWritingRecord), c.progressLines);
+    EXPECT_LE(occurrences(afterTitle, kWritingRecord), c.maxProgressLines);
   }
 }
 

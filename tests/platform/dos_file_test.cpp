@@ -281,6 +281,36 @@ TEST_F(DosFile, WriteSpaceFillsTheFileLikeWrite) {
   EXPECT_EQ(contents("$$USER!.CTL"), all);
 }
 
+uint64_t allocatedBytes(const File& f) {
+  struct stat status {};
+  EXPECT_EQ(fstat(f.fd, &status), 0);
+  return static_cast<uint64_t>(status.st_blocks) * 512;
+}
+
+// A reservation allocates the blocks ahead of the writes but leaves the file's size and contents
+// to them; a reservation no larger than the file does nothing.
+TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
+  constexpr uint64_t kReserved = 8 * kBuffer;
+  const Bytes all = randomBytes(kReserved, 7);
+  File f;
+  ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+  ASSERT_EQ(write(f, std::span(all).first(kRecord)), kOk);
+  ASSERT_EQ(flush(f), kOk);
+  const uint64_t before = allocatedBytes(f);
+  reserveSpace(f, kRecord);
+  EXPECT_EQ(allocatedBytes(f), before);
+  if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1) != 0 && errno == EOPNOTSUPP) {
+    GTEST_SKIP() << "this file system makes no reservations";
+  }
+  reserveSpace(f, kReserved);
+  EXPECT_GE(allocatedBytes(f), kReserved);
+  EXPECT_EQ(sizeOf("$$USER!.CTL"), kRecord);
+  EXPECT_EQ(f.size, kRecord);
+  ASSERT_EQ(write(f, std::span(all).subspan(kRecord)), kOk);
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(contents("$$USER!.CTL"), all);
+}
+
 TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
   put("USER.CTL", "abcdefgh");
   File f;

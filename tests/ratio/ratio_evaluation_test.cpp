@@ -96,7 +96,6 @@ struct RatioCase {
   bool skipped;
   bool violation;
   int32_t ratioValue;
-  const char* ratioText;  // "" when no quotient was computed
 };
 void PrintTo(const RatioCase& c, std::ostream* os) {
   *os << c.name;
@@ -119,22 +118,21 @@ TEST_P(AllowanceAndRatio, DecidesFromTheCountersOfTheKind) {
   EXPECT_EQ(verdict.violation, c.violation);
   EXPECT_FALSE(verdict.reinstate);
   EXPECT_EQ(verdict.ratioValue, c.ratioValue);
-  EXPECT_EQ(verdict.ratioText.view(), c.ratioText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AllowanceAndRatio,
     testing::Values(
-        RatioCase{"ten_in_three_passes", 'F', 0, 3, {10, 3}, false, false, 3, "3"},
-        RatioCase{"ten_in_two_violates", 'F', 0, 3, {10, 2}, false, true, 5, "5"},
-        RatioCase{"ten_no_uploads_violates", 'F', 0, 3, {10, 0}, false, true, 0, ""},
-        RatioCase{"ten_negative_uploads_violates", 'F', 0, 3, {10, -4}, false, true, 0, ""},
-        RatioCase{"eleven_in_three_truncates_to_limit", 'F', 0, 3, {11, 3}, false, false, 3, "3"},
-        RatioCase{"one_over_limit_in_one_violates", 'F', 0, 3, {4, 1}, false, true, 4, "4"},
-        RatioCase{"at_limit_no_uploads_passes", 'F', 0, 3, {3, 0}, false, false, 0, ""},
-        RatioCase{"at_limit_negative_uploads_passes", 'F', 0, 3, {3, -7}, false, false, 0, ""},
-        RatioCase{"at_limit_one_upload_passes", 'F', 0, 3, {3, 1}, false, false, 0, ""},
-        RatioCase{"lower_f_acts_as_F", 'f', 0, 3, {10, 2}, false, true, 5, "5"},
+        RatioCase{"ten_in_three_passes", 'F', 0, 3, {10, 3}, false, false, 3},
+        RatioCase{"ten_in_two_violates", 'F', 0, 3, {10, 2}, false, true, 5},
+        RatioCase{"ten_no_uploads_violates", 'F', 0, 3, {10, 0}, false, true, 0},
+        RatioCase{"ten_negative_uploads_violates", 'F', 0, 3, {10, -4}, false, true, 0},
+        RatioCase{"eleven_in_three_truncates_to_limit", 'F', 0, 3, {11, 3}, false, false, 3},
+        RatioCase{"one_over_limit_in_one_violates", 'F', 0, 3, {4, 1}, false, true, 4},
+        RatioCase{"at_limit_no_uploads_passes", 'F', 0, 3, {3, 0}, false, false, 0},
+        RatioCase{"at_limit_negative_uploads_passes", 'F', 0, 3, {3, -7}, false, false, 0},
+        RatioCase{"at_limit_one_upload_passes", 'F', 0, 3, {3, 1}, false, false, 0},
+        RatioCase{"lower_f_acts_as_F", 'f', 0, 3, {10, 2}, false, true, 5},
         // The kilobyte counters are far over the ratio; a file ratio ignores them.
         RatioCase{"file_ratio_ignores_kilobytes",
                   'F',
@@ -143,19 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {.filesDownloaded = 2, .kbDownloaded = 60000},
                   false,
                   false,
-                  0,
-                  ""}),
+                  0}),
     caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Allowance, AllowanceAndRatio,
     testing::Values(
-        RatioCase{"under_allowance_skipped", 'F', 10, 3, {9, 0}, true, false, 0, ""},
-        RatioCase{"at_allowance_tested", 'F', 10, 3, {10, 0}, false, true, 0, ""},
-        RatioCase{"at_allowance_within_ratio", 'F', 10, 3, {10, 5}, false, false, 2, "2"},
-        RatioCase{
-            "negative_downloads_under_zero_allowance", 'F', 0, -5, {-1, 0}, true, false, 0, ""},
-        RatioCase{"negative_allowance_tests_everyone", 'F', -1, 3, {0, 0}, false, false, 0, ""},
+        RatioCase{"under_allowance_skipped", 'F', 10, 3, {9, 0}, true, false, 0},
+        RatioCase{"at_allowance_tested", 'F', 10, 3, {10, 0}, false, true, 0},
+        RatioCase{"at_allowance_within_ratio", 'F', 10, 3, {10, 5}, false, false, 2},
+        RatioCase{"negative_downloads_under_zero_allowance", 'F', 0, -5, {-1, 0}, true, false, 0},
+        RatioCase{"negative_allowance_tests_everyone", 'F', -1, 3, {0, 0}, false, false, 0},
         // Widened unsigned, 65535 is not under an allowance of 0 nor of 65535.
         RatioCase{"kb_65535_not_under_zero",
                   'B',
@@ -164,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 65535, .kbUploaded = 1},
                   false,
                   true,
-                  65535,
-                  "65535"},
+                  65535},
         RatioCase{"kb_65535_at_allowance_65535",
                   'B',
                   65535,
@@ -173,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 65535, .kbUploaded = 1000},
                   false,
                   false,
-                  65,
-                  "65"},
+                  65},
         RatioCase{"kb_65535_under_allowance_65536",
                   'B',
                   65536,
@@ -182,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 65535, .kbUploaded = 1},
                   true,
                   false,
-                  0,
-                  ""}),
+                  0}),
     caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 65535, .kbUploaded = 1},
                   false,
                   true,
-                  65535,
-                  "65535"},
+                  65535},
         // Compared as 16-bit signed, 40000 would be negative and never over the limit.
         RatioCase{"kb_40000_over_limit_32767",
                   'B',
@@ -206,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 40000, .kbUploaded = 1},
                   false,
                   true,
-                  40000,
-                  "40000"},
+                  40000},
         RatioCase{"kb_negative_uploads_violates",
                   'B',
                   0,
@@ -215,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.kbDownloaded = 900, .kbUploaded = -1},
                   false,
                   true,
-                  0,
-                  ""},
+                  0},
         // The file counters pass; a kilobyte ratio ignores them.
         RatioCase{
             "lower_b_acts_as_B",
@@ -226,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
             {.filesDownloaded = 1, .filesUploaded = 1, .kbDownloaded = 900, .kbUploaded = 120},
             false,
             true,
-            7,
-            "7"},
+            7},
         RatioCase{"kb_within_ratio",
                   'B',
                   0,
@@ -235,51 +224,56 @@ INSTANTIATE_TEST_SUITE_P(
                   {.filesDownloaded = 90, .kbDownloaded = 900, .kbUploaded = 300},
                   false,
                   false,
-                  3,
-                  "3"}),
+                  3}),
     caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherKinds, AllowanceAndRatio,
-    testing::Values(
-        RatioCase{"X_makes_no_test", 'X', 0, 3, {500, 0, 60000, 0}, false, false, 0, ""},
-        RatioCase{"lower_x_makes_no_test", 'x', 0, 3, {500, 0}, false, false, 0, ""},
-        // Only 'a'..'z' are upper-cased: 0xE6 is not a lower-case 'f'.
-        RatioCase{"byte_E6_makes_no_test", 0xE6, 0, 3, {500, 0}, false, false, 0, ""},
-        RatioCase{"no_test_ignores_allowance", 'X', 100, 3, {5, 0}, false, false, 0, ""}),
+    testing::Values(RatioCase{"X_makes_no_test", 'X', 0, 3, {500, 0, 60000, 0}, false, false, 0},
+                    RatioCase{"lower_x_makes_no_test", 'x', 0, 3, {500, 0}, false, false, 0},
+                    // Only 'a'..'z' are upper-cased: 0xE6 is not a lower-case 'f'.
+                    RatioCase{"byte_E6_makes_no_test", 0xE6, 0, 3, {500, 0}, false, false, 0},
+                    RatioCase{"no_test_ignores_allowance", 'X', 100, 3, {5, 0}, false, false, 0}),
     caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     NegativeLimits, AllowanceAndRatio,
     testing::Values(
-        RatioCase{"zero_in_one_over_limit_minus_1", 'F', -5, -1, {0, 1}, false, true, 0, "0"},
-        RatioCase{"zero_no_uploads_over_limit_minus_1", 'F', -5, -1, {0, 0}, false, true, 0, ""},
-        RatioCase{
-            "minus_one_in_one_over_limit_minus_2", 'F', -5, -2, {-1, 1}, false, true, -1, "-1"},
+        RatioCase{"zero_in_one_over_limit_minus_1", 'F', -5, -1, {0, 1}, false, true, 0},
+        RatioCase{"zero_no_uploads_over_limit_minus_1", 'F', -5, -1, {0, 0}, false, true, 0},
+        RatioCase{"minus_one_in_one_over_limit_minus_2", 'F', -5, -2, {-1, 1}, false, true, -1},
         // Truncation toward zero: -7 div 2 is -3, not -4.
-        RatioCase{"minus_seven_in_two_truncates", 'F', -100, -10, {-7, 2}, false, true, -3, "-3"},
-        RatioCase{"at_negative_limit_passes", 'F', -100, -10, {-10, 0}, false, false, 0, ""},
-        RatioCase{
-            "kb_zero_over_negative_limit", 'B', 0, -1, {.kbUploaded = 0}, false, true, 0, ""}),
+        RatioCase{"minus_seven_in_two_truncates", 'F', -100, -10, {-7, 2}, false, true, -3},
+        RatioCase{"at_negative_limit_passes", 'F', -100, -10, {-10, 0}, false, false, 0},
+        RatioCase{"kb_zero_over_negative_limit", 'B', 0, -1, {.kbUploaded = 0}, false, true, 0}),
     caseName<RatioCase>);
 
-// A quotient computed for this record replaces whatever text the verdict held, longer or not.
-TEST(RatioText, EachQuotientRewritesTheText) {
+// Each quotient replaces the last one; at the limit none is taken.
+TEST(RatioValue, EachQuotientReplacesTheLast) {
   ConfigRecord config = baseConfig();
   config.ratioLimit = -32768;
   config.freeAllowance = -32768;
   RecordVerdict verdict;
-  // At the limit: no quotient, no text.
   testAllowanceAndRatio(userAt('M', {.filesDownloaded = -32768, .filesUploaded = 1}), config,
                         verdict);
-  EXPECT_EQ(verdict.ratioText.view(), "");
+  EXPECT_EQ(verdict.ratioValue, 0);
   testAllowanceAndRatio(userAt('M', {.filesDownloaded = -32767, .filesUploaded = 1}), config,
                         verdict);
   EXPECT_EQ(verdict.ratioValue, -32767);
-  EXPECT_EQ(verdict.ratioText.view(), "-32767");
   testAllowanceAndRatio(userAt('M', {.filesDownloaded = 9, .filesUploaded = 1}), config, verdict);
   EXPECT_EQ(verdict.ratioValue, 9);
-  EXPECT_EQ(verdict.ratioText.view(), "9");
+}
+
+// The digits a report prints for a quotient, whatever its width.
+TEST(RatioText, HoldsTheDecimalFormOfEveryValue) {
+  const std::pair<int32_t, std::string_view> cases[] = {{0, "0"},
+                                                        {9, "9"},
+                                                        {-3, "-3"},
+                                                        {65535, "65535"},
+                                                        {-32768, "-32768"},
+                                                        {INT32_MIN, "-2147483648"},
+                                                        {INT32_MAX, "2147483647"}};
+  for (const auto& [value, digits] : cases) EXPECT_EQ(RatioText(value).view(), digits) << value;
 }
 
 // The driver clears only the flags between records: a violator without uploads after a record
@@ -306,7 +300,6 @@ struct ReinstateCase {
   Counts counts;
   bool reinstated;
   int32_t ratioValue;
-  const char* ratioText;
 };
 void PrintTo(const ReinstateCase& c, std::ostream* os) {
   *os << c.name;
@@ -328,21 +321,20 @@ TEST_P(Reinstatement, TestsTheHeldUserWithoutTheAllowance) {
   EXPECT_FALSE(verdict.violation);
   EXPECT_EQ(verdict.reinstate, c.reinstated);
   EXPECT_EQ(verdict.ratioValue, c.ratioValue);
-  EXPECT_EQ(verdict.ratioText.view(), c.ratioText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Held, Reinstatement,
     testing::Values(
-        ReinstateCase{"no_downloads_one_upload", 'F', 'C', 0, 3, {0, 1}, true, 0, "0"},
-        ReinstateCase{"no_uploads_never", 'F', 'C', 0, 3, {0, 0}, false, 0, ""},
-        ReinstateCase{"negative_uploads_never", 'F', 'C', 0, 3, {0, -1}, false, 0, ""},
-        ReinstateCase{"two_in_five", 'F', 'C', 0, 3, {2, 5}, true, 0, "0"},
-        ReinstateCase{"ten_in_five", 'F', 'C', 0, 3, {10, 5}, true, 2, "2"},
-        ReinstateCase{"twelve_in_four_at_limit", 'F', 'C', 0, 3, {12, 4}, true, 3, "3"},
-        ReinstateCase{"ten_in_two_stays_held", 'F', 'C', 0, 3, {10, 2}, false, 5, "5"},
+        ReinstateCase{"no_downloads_one_upload", 'F', 'C', 0, 3, {0, 1}, true, 0},
+        ReinstateCase{"no_uploads_never", 'F', 'C', 0, 3, {0, 0}, false, 0},
+        ReinstateCase{"negative_uploads_never", 'F', 'C', 0, 3, {0, -1}, false, 0},
+        ReinstateCase{"two_in_five", 'F', 'C', 0, 3, {2, 5}, true, 0},
+        ReinstateCase{"ten_in_five", 'F', 'C', 0, 3, {10, 5}, true, 2},
+        ReinstateCase{"twelve_in_four_at_limit", 'F', 'C', 0, 3, {12, 4}, true, 3},
+        ReinstateCase{"ten_in_two_stays_held", 'F', 'C', 0, 3, {10, 2}, false, 5},
         // Under the allowance, yet the quotient alone decides.
-        ReinstateCase{"allowance_plays_no_part", 'F', 'C', 1000, 3, {10, 2}, false, 5, "5"},
+        ReinstateCase{"allowance_plays_no_part", 'F', 'C', 1000, 3, {10, 2}, false, 5},
         ReinstateCase{
             "kilobytes_for_lower_b",
             'b',
@@ -351,8 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             {.filesDownloaded = 50, .filesUploaded = 1, .kbDownloaded = 65535, .kbUploaded = 32767},
             true,
-            2,
-            "2"},
+            2},
         ReinstateCase{
             "kilobytes_over_limit",
             'B',
@@ -361,13 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             {.filesDownloaded = 0, .filesUploaded = 1, .kbDownloaded = 65535, .kbUploaded = 1},
             false,
-            65535,
-            "65535"},
-        ReinstateCase{"other_kind_never", 'X', 'C', 0, 3, {0, 1}, false, 0, ""},
-        ReinstateCase{"negative_limit", 'F', 'C', 0, -1, {0, 1}, false, 0, "0"},
+            65535},
+        ReinstateCase{"other_kind_never", 'X', 'C', 0, 3, {0, 1}, false, 0},
+        ReinstateCase{"negative_limit", 'F', 'C', 0, -1, {0, 1}, false, 0},
         // Exempt and held at once: still tested.
-        ReinstateCase{"exempt_at_held_level", 'F', 'x', 0, 3, {0, 1}, true, 0, "0"},
-        ReinstateCase{"exempt_at_held_level_over", 'F', 0xFF, 0, 3, {10, 2}, false, 5, "5"}),
+        ReinstateCase{"exempt_at_held_level", 'F', 'x', 0, 3, {0, 1}, true, 0},
+        ReinstateCase{"exempt_at_held_level_over", 'F', 0xFF, 0, 3, {10, 2}, false, 5}),
     caseName<ReinstateCase>);
 
 // The held level may itself be under the exempt level: that user is still tested.
