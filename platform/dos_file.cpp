@@ -212,6 +212,10 @@ Error writeTextLine(File& file, std::string_view bytes) {
 Error flush(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   if (file.writeHeld == 0) return kOk;
+  // A full buffer going past the reservation: the file is long, and longer to come.
+  if (file.writeHeld == kWriteBufferSize && file.position > file.reservedTo) {
+    reserveSpace(file, 2 * file.position);
+  }
   const uint64_t offset = file.position - file.writeHeld;
   const Error error =
       writeAll(file.fd, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
@@ -221,8 +225,11 @@ Error flush(File& file) {
 }
 
 void reserveSpace(File& file, uint64_t bytes) {
-  if (file.fd < 0 || bytes <= file.size) return;
-  const uint64_t wanted = bytes - file.size;
+  const uint64_t from = std::max(file.size, file.reservedTo);
+  if (file.fd < 0 || bytes <= from) return;
+  const uint64_t wanted = bytes - from;
+  // Asked once: a file system without reservations is not asked again for the same blocks.
+  file.reservedTo = bytes;
   // Where the disk could fill up, a reservation would only change which file meets the full disk
   // first: then none is made.
   struct statvfs disk {};
@@ -230,9 +237,11 @@ void reserveSpace(File& file, uint64_t bytes) {
       disk.f_bavail < (kReserveRoomFactor * wanted + kReserveRoomSpare) / disk.f_frsize) {
     return;
   }
-  // Only the blocks beyond what the file holds; a failure changes nothing for the writes.
-  (void)::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(file.size),
-                    static_cast<off_t>(wanted));
+  // A failure changes nothing for the writes.
+  if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(wanted)) == 0) {
+    file.reservedBeyondSize = true;
+  }
 }
 
 Error sync(File& file) {
@@ -244,6 +253,10 @@ Error sync(File& file) {
 Error close(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   Error error = flush(file);
+  // Blocks reserved past the end are returned; the data is not touched, so nothing to report.
+  if (file.reservedBeyondSize && file.reservedTo > file.size) {
+    (void)::ftruncate(file.fd, static_cast<off_t>(file.size));
+  }
   // The descriptor is gone after close whatever it returns; EINTR reports nothing lost.
   if (::close(file.fd) != 0 && error == kOk && errno != EINTR) error = fromErrno(errno);
   file.fd = -1;

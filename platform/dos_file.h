@@ -41,6 +41,8 @@ struct File {
   size_t writeHeld = 0;              // bytes waiting in writeBuffer
   uint64_t position = 0;             // logical position of the next read or write
   uint64_t size = 0;                 // file size in bytes as known to this process
+  uint64_t reservedTo = 0;           // disk space was asked for up to here (see reserveSpace)
+  bool reservedBeyondSize = false;   // blocks past `size` may be allocated, returned at close
 };
 
 // The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,
@@ -82,8 +84,10 @@ inline std::span<uint8_t> writeSpace(File& file, size_t count);
 [[nodiscard]] Error flush(File& file);
 // Reserves disk space for the file up to `bytes` bytes, without changing its size, where the file
 // system can and the disk has ample room (four times that and 64 MiB more): the writes that follow
-// then find their blocks allocated. Nothing is reported; without a reservation the writes go on
-// as before.
+// then find their blocks allocated, which costs less than allocating them one by one. Nothing is
+// reported; without a reservation the writes go on as before. A file that grows past what was
+// reserved reserves again as much as it holds, so that any long file gets its blocks in a few
+// steps; close gives back what was not used.
 void reserveSpace(File& file, uint64_t bytes);
 // Flushes, then waits until the file's data is on the disk (fsync).
 [[nodiscard]] Error sync(File& file);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <functional>
 #include <random>
@@ -287,6 +288,13 @@ uint64_t allocatedBytes(const File& f) {
   return static_cast<uint64_t>(status.st_blocks) * 512;
 }
 
+// Whether this file system reserves blocks, and with the ample room a reservation asks for.
+bool reservesSpace(const File& f) {
+  struct statvfs disk {};
+  return fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 && fstatvfs(f.fd, &disk) == 0 &&
+         disk.f_bavail * disk.f_frsize > 256 * 1024 * 1024;
+}
+
 // A reservation allocates the blocks ahead of the writes but leaves the file's size and contents
 // to them; a reservation no larger than the file does nothing.
 TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
@@ -299,9 +307,7 @@ TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
   const uint64_t before = allocatedBytes(f);
   reserveSpace(f, kRecord);
   EXPECT_EQ(allocatedBytes(f), before);
-  if (fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1) != 0 && errno == EOPNOTSUPP) {
-    GTEST_SKIP() << "this file system makes no reservations";
-  }
+  if (!reservesSpace(f)) GTEST_SKIP() << "no reservations here";
   reserveSpace(f, kReserved);
   EXPECT_GE(allocatedBytes(f), kReserved);
   EXPECT_EQ(sizeOf("$$USER!.CTL"), kRecord);
@@ -309,6 +315,27 @@ TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
   ASSERT_EQ(write(f, std::span(all).subspan(kRecord)), kOk);
   EXPECT_EQ(close(f), kOk);
   EXPECT_EQ(contents("$$USER!.CTL"), all);
+}
+
+// A file written past a buffer's length reserves ahead of its writes, and close gives back the
+// blocks it did not fill.
+TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
+  const Bytes all = randomBytes(3 * kBuffer + 5, 8);
+  File f;
+  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  if (!reservesSpace(f)) GTEST_SKIP() << "no reservations here";
+  uint64_t mostAhead = 0;
+  for (size_t at = 0; at < all.size(); at += kRecord) {
+    ASSERT_EQ(write(f, std::span(all).subspan(at, std::min(kRecord, all.size() - at))), kOk);
+    const uint64_t allocated = allocatedBytes(f);
+    if (allocated > f.size) mostAhead = std::max(mostAhead, allocated - f.size);
+  }
+  EXPECT_GE(mostAhead, kBuffer) << "blocks were reserved ahead of the writes";
+  ASSERT_EQ(close(f), kOk);
+  struct stat status {};
+  ASSERT_EQ(stat("SKORV.RPT", &status), 0);
+  EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, all.size() + 64 * 1024);
+  EXPECT_EQ(contents("SKORV.RPT"), all);
 }
 
 TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
