@@ -70,6 +70,38 @@ TEST(SymbolPooling, ACellTakesItsCommonestColour) {
   EXPECT_EQ(cells[0].symbol, U'\u2800' + (0x01 | 0x10 | 0x04));
 }
 
+TEST(SymbolPooling, CountsAColoursVotesOnceADot) {
+  // Each case pools its framebuffer onto one cell, filled with rows of colours top down.
+  struct Band {
+    int rows;
+    uint8_t colour;
+  };
+  struct Case {
+    std::string_view name;
+    int width, height;
+    std::vector<Band> bands;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {"a tie goes to the lowest colour", 2, 4, {{1, 5}, {2, 0}, {1, 3}}, 3},
+      // Four dot rows over three pixel rows: the top row lies under two dots and votes twice.
+      {"a pixel under two dots votes twice", 1, 3, {{1, 4}, {1, 2}}, 4},
+      {"votes beyond 16 bits", 640, 480, {{313, 3}, {167, 2}}, 3},
+  };
+  for (const Case& c : cases) {
+    Framebuffer fb = makeFramebuffer(c.width, c.height);
+    int y = 0;
+    for (const Band& band : c.bands) {
+      for (const int end = y + band.rows; y < end; ++y) {
+        for (int x = 0; x < c.width; ++x) plotPixel(fb, x, y, band.colour);
+      }
+    }
+    const std::vector<SymbolCell> cells = poolOntoSymbols(fb, 0, 1, 1);
+    ASSERT_EQ(cells.size(), 1u) << c.name;
+    EXPECT_EQ(cells[0].foreground, c.expected) << c.name;
+  }
+}
+
 TEST(SymbolPooling, CoversFramebuffersSmallerThanTheDots) {
   const Framebuffer fb = withPixels(3, 3, {{2, 2, 9}});
   const std::vector<SymbolCell> cells = poolOntoSymbols(fb, 0, 4, 2);
@@ -124,8 +156,10 @@ TEST(SymbolPooling, MatchesPoolingDotByDot) {
   struct Size {
     int width, height, columns, rows;
   };
+  // Even and uneven spans, rows with a part word at their end, more dots than pixels across
+  // and down (a pixel under several dots).
   for (const Size size : {Size{640, 480, 80, 25}, Size{640, 480, 132, 43}, Size{37, 11, 80, 25},
-                          Size{97, 61, 13, 7}}) {
+                          Size{97, 61, 13, 7}, Size{643, 479, 81, 26}, Size{640, 480, 400, 130}}) {
     for (int picture = 0; picture < 20; ++picture) {
       Framebuffer fb = makeFramebuffer(size.width, size.height);
       // Sparse strokes, colour 0 with the upper bits set among them, some rows left blank.
@@ -154,6 +188,9 @@ TEST(SymbolOutput, PlacesRowsAndSendsColoursWhereTheyChange) {
   EXPECT_EQ(symbolsToTerminal(cells, 2),
             "\x1b[1;1H\x1b[32;44m\u2801\u2802"
             "\x1b[2;1H\x1b[30;44m \x1b[93;44m\u28FF\x1b[0m");
+  // Only the palette bits of a colour choose its SGR: the same one is not sent again.
+  EXPECT_EQ(symbolsToTerminal({{U'\u2801', 0x12, 1}, {U'\u2802', 2, 0x31}}, 2),
+            "\x1b[1;1H\x1b[32;44m\u2801\u2802\x1b[0m");
 }
 
 TEST(PixelOutput, EncodesSixelAndKittyThroughTheLibrary) {
