@@ -94,7 +94,7 @@ bool closeRunFiles(skorv::RunContext& run) {
   if (skorv::isTrue(run.config.createBulletin)) {
     ok = !skorv::closeBulletins(run.console, run.bulletins).stops() && ok;
   }
-  if (run.rewriteActive) ok = dos::close(run.temporaryUserFile) == dos::kOk && ok;
+  if (run.rewriteActive) ok = dos::close(run.temporaryUserFile.file) == dos::kOk && ok;
   return !skorv::closeReports(run.console, run.reports).stops() && ok;
 }
 

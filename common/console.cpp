@@ -25,7 +25,8 @@ void putLineBytes(Console& console, std::string_view text) {
   ringBells(console, putLine(console.screen, text));
 }
 
-// Acts on a Ctrl-Break: drops the typed keys, shows "^C" and a line end, marks the console broken.
+}  // namespace
+
 void actOnBreak(Console& console) {
   if (console.device.discardKeys) console.device.discardKeys(console.device.context);
   putLineBytes(console, kBreakEcho);
@@ -33,25 +34,9 @@ void actOnBreak(Console& console) {
   console.broken = true;
 }
 
-// The check at the start of every read and write: false when the console is or becomes broken.
-bool mayReadOrWrite(Console& console) {
-  if (console.broken) return false;
-  if (console.device.takeBreak && console.device.takeBreak(console.device.context)) {
-    actOnBreak(console);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void putBytes(Console& console, std::string_view bytes) {
   if (console.device.stream) console.device.stream(console.device.context, bytes);
   ringBells(console, putText(console.screen, bytes));
-}
-
-void presentScreen(Console& console, bool now) {
-  if (console.device.present) console.device.present(console.device.context, console.screen, now);
 }
 
 Console makeConsole(ConsoleDevice device, uint8_t startupAttribute) {

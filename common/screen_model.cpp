@@ -107,6 +107,7 @@ size_t putGlyphRun(Screen& screen, std::string_view bytes) {
     last.attribute = attribute;
     last.length = static_cast<uint8_t>(count);
     std::memcpy(last.bytes.data(), bytes.data(), count);
+    ++last.serial;
   }
   screen.cursorX += static_cast<int>(count);
   if (screen.cursorX > w.right) {
@@ -132,7 +133,7 @@ void setCell(Screen& screen, int x, int y, Cell cell) {
   Cell& target = screen.at(x, y);
   if (target == cell) return;
   target = cell;
-  screen.lastRun.length = 0;  // the cells may no longer show it
+  screen.lastRun.forget();
   screen.rowDirty[static_cast<size_t>(y)] = true;
   screen.anyDirty = true;
 }

@@ -37,6 +37,15 @@ struct Screen {
     uint8_t attribute = 0;
     uint8_t length = 0;  // 0: none
     std::array<char, kWidth> bytes{};
+    // Counts every new run and every forgotten one: while it stays the same, so does the run,
+    // and the cells still show it.
+    uint64_t serial = 0;
+
+    // After a cell changed: the cells may no longer show the run.
+    void forget() {
+      length = 0;
+      ++serial;
+    }
   };
 
   // Changed only by the screen model's operations (common/screen_model.h), which keep lastRun.

@@ -45,6 +45,7 @@ void blankTextScreen(GraphicsHost& host) {
   if (host.screen == nullptr) return;
   Screen& screen = *host.screen;
   std::fill(screen.cells.begin(), screen.cells.end(), Cell{' ', screen.attribute});
+  screen.lastRun.forget();
   screen.cursorX = 0;
   screen.cursorY = 0;
   screen.rowDirty.fill(true);

@@ -52,7 +52,7 @@ Outcome openRunFiles(RunContext& run) {
       return o;
     }
     // The new user file is as long as the old one.
-    dos::reserveSpace(run.temporaryUserFile, run.userFile.size);
+    dos::reserveSpace(run.temporaryUserFile.file, run.userFile.size);
   }
   return openReports(run.console, run.reports, run.config);
 }

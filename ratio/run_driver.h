@@ -10,6 +10,7 @@
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "ratio/ratio_evaluation.h"
+#include "ratio/user_file_replacement.h"
 
 namespace skorv {
 
@@ -20,12 +21,12 @@ struct RunContext {
   Console& console;
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;              // the current record, reused from record to record
-  RecordVerdict verdict;        // the current record's decision
-  bool rewriteActive = false;   // either automatic mode is on: the user file is rewritten
-  gfx::Graphics graphics;       // the graphics facility, not open until the title
-  Bulletins bulletins;          // open while createBulletin is on
-  dos::File temporaryUserFile;  // the new user file, open while rewriteActive
+  UserRecord user;                      // the current record, reused from record to record
+  RecordVerdict verdict;                // the current record's decision
+  bool rewriteActive = false;           // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;               // the graphics facility, not open until the title
+  Bulletins bulletins;                  // open while createBulletin is on
+  TemporaryUserFile temporaryUserFile;  // the new user file, open while rewriteActive
   Reports reports;
 };
 

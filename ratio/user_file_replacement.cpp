@@ -21,8 +21,8 @@ Outcome eraseOldBackup(Console& console) {
 
 }  // namespace
 
-Outcome createTemporaryUserFile(Console& console, dos::File& temporary) {
-  if (dos::create(temporary, kTemporaryUserFileName) != dos::kOk) {
+Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
+  if (dos::create(temporary.file, kTemporaryUserFileName) != dos::kOk) {
     setForeground(console, 140);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
     setForeground(console, 7);
@@ -33,19 +33,19 @@ Outcome createTemporaryUserFile(Console& console, dos::File& temporary) {
   return breakOutcome(console);
 }
 
-Outcome writeRecord(Console& console, dos::File& temporary, const UserRecord& user) {
-  moveCursor(console, 10, 3);
-  writeLine(console, "WRITING RECORD......");
+Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user) {
+  temporary.progress.write(console);
   if (Outcome o = breakOutcome(console); o.stops()) return o;
-  return stopOnError(console, writeUser(temporary, user), "write $$USER!.CTL");
+  return stopOnError(console, writeUser(temporary.file, user), "write $$USER!.CTL");
 }
 
-Outcome replaceUserFile(Console& console, dos::File& temporary) {
+Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary) {
   // The new file reaches the disk before any name changes; a failed sync is never retried.
-  if (Outcome o = stopOnError(console, dos::sync(temporary), "sync $$USER!.CTL"); o.stops()) {
+  if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync $$USER!.CTL"); o.stops()) {
     return o;
   }
-  if (Outcome o = stopOnError(console, dos::close(temporary), "close $$USER!.CTL"); o.stops()) {
+  if (Outcome o = stopOnError(console, dos::close(temporary.file), "close $$USER!.CTL");
+      o.stops()) {
     return o;
   }
   if (Outcome o = eraseOldBackup(console); o.stops()) return o;

@@ -15,6 +15,7 @@
 
 #include "common/console.h"
 #include "common/outcome.h"
+#include "common/repeated_line.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
 
@@ -23,17 +24,23 @@ namespace skorv {
 inline constexpr char kTemporaryUserFileName[] = "$$USER!.CTL";
 inline constexpr char kBackupUserFileName[] = "USER.OLX";
 
+// The new user file while it is written, and the progress line shown for every record.
+struct TemporaryUserFile {
+  dos::File file;
+  RepeatedLine progress{10, 3, "WRITING RECORD......"};
+};
+
 // Creates (or truncates) "$$USER!.CTL" and says so on the console. When it cannot be created:
 // the "Unable to OPEN" line and exit code 1.
-Outcome createTemporaryUserFile(Console& console, dos::File& temporary);
+Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
 
 // Shows the progress line and appends the record to the temporary file. A failed write: the
 // failed-operation stop.
-Outcome writeRecord(Console& console, dos::File& temporary, const UserRecord& user);
+Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user);
 
 // Syncs and closes the temporary file, erases the old backup, renames USER.CTL to USER.OLX and
 // the temporary file to USER.CTL, then syncs the directory. Called after USER.CTL is closed.
 // Any failed step: the failed-operation stop, with no further step run.
-Outcome replaceUserFile(Console& console, dos::File& temporary);
+Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary);
 
 }  // namespace skorv

@@ -56,7 +56,7 @@ struct ReplacementTest : ::testing::Test {
   // swapped. Returns the swap's outcome and leaves the bytes the new file must hold in `expected`.
   Outcome rewrite(std::string& expected) {
     dos::File userFile;
-    dos::File temporary;
+    TemporaryUserFile temporary;
     EXPECT_EQ(dos::openExisting(userFile, "USER.CTL"), dos::kOk);
     EXPECT_FALSE(createTemporaryUserFile(console, temporary).stops());
     expected.clear();
@@ -76,9 +76,9 @@ struct ReplacementTest : ::testing::Test {
 
 TEST_F(ReplacementTest, CreatingTheTemporaryFileTruncatesALeftoverAndSaysSo) {
   writeWholeFile("$$USER!.CTL", "left by a run that stopped");
-  dos::File temporary;
+  TemporaryUserFile temporary;
   ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
-  ASSERT_EQ(dos::close(temporary), dos::kOk);
+  ASSERT_EQ(dos::close(temporary.file), dos::kOk);
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), "");
   EXPECT_EQ(rowText(console, 0), "AUTODOWNGRADE MODE ACTIVATED" + std::string(52, ' '));
@@ -96,7 +96,7 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
       writeWholeFile("$$USER!.CTL", "read-only");
       ASSERT_EQ(chmod("$$USER!.CTL", 0444), 0);
     }
-    dos::File temporary;
+    TemporaryUserFile temporary;
     EXPECT_EQ(createTemporaryUserFile(console, temporary).exitCode, 1);
 
     const std::string message = "      Unable to OPEN USER.CTL file ";
@@ -115,7 +115,7 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
 TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
   const std::string old = userFileBytes(3, 5);
   writeWholeFile("USER.CTL", old);
-  dos::File temporary;
+  TemporaryUserFile temporary;
   ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
   setForeground(console, 143);
   for (size_t i = 0; i < 3; ++i) {
@@ -124,7 +124,7 @@ TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
         decodeUser(std::span<const uint8_t, kUserRecordSize>(record, kUserRecordSize));
     ASSERT_FALSE(writeRecord(console, temporary, user).stops());
   }
-  ASSERT_EQ(dos::close(temporary), dos::kOk);
+  ASSERT_EQ(dos::close(temporary.file), dos::kOk);
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), old);
   const std::string progress = "WRITING RECORD......";
