@@ -209,6 +209,16 @@ std::span<uint8_t> writeSpace(File& file, size_t count) {
   return {takeBufferSpace(file, count), count};
 }
 
+std::span<uint8_t> reserveSpace(File& file, size_t limit) {
+  if (file.fd < 0 || !roomFor(file, limit)) return {};
+  return {file.writeBuffer.data() + file.writeHeld, limit};
+}
+
+void commitSpace(File& file, size_t used) {
+  file.readPos = file.readEnd = 0;
+  takeBufferSpace(file, used);
+}
+
 Error writeTextLine(File& file, std::string_view bytes) {
   constexpr std::string_view kLineEnd = "\r\n";
   // A line that fits goes into the buffer in one step.

@@ -73,6 +73,13 @@ bool atEnd(const File& file);
 // without filling it; the caller fills it before the next operation on the file. Otherwise (or
 // when the file is not open) an empty span, and the bytes are to be appended with write.
 std::span<uint8_t> writeSpace(File& file, size_t count);
+// For bytes whose number is known only once they are made: space for up to `limit` bytes in the
+// write buffer when that many fit there without filling it, nothing counted as written yet; the
+// caller makes its bytes there and commits them before the next operation on the file. Otherwise
+// (or when the file is not open) an empty span, and the bytes are to be appended with write.
+std::span<uint8_t> reserveSpace(File& file, size_t limit);
+// Counts the first `used` bytes of the space reserveSpace gave as written; used <= its size.
+void commitSpace(File& file, size_t used);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
