@@ -39,11 +39,11 @@ char* put(char* out, const std::array<uint8_t, N>& field) {
 template <size_t kLimit, typename Make>
 [[nodiscard]] dos::Error writeText(dos::File& file, const Make& make) {
   std::array<char, kLimit> onStack;  // used only when the write buffer lacks room
-  const std::span<uint8_t> space = dos::reserveSpace(file, kLimit);
+  const std::span<uint8_t> space = dos::writeSpaceUpTo(file, kLimit);
   char* const start = space.empty() ? onStack.data() : reinterpret_cast<char*>(space.data());
   const size_t length = static_cast<size_t>(make(start) - start);
   if (space.empty()) return dos::write(file, std::string_view(start, length));
-  dos::commitSpace(file, length);
+  dos::commitWriteSpace(file, length);
   return dos::kOk;
 }
 

@@ -209,12 +209,12 @@ std::span<uint8_t> writeSpace(File& file, size_t count) {
   return {takeBufferSpace(file, count), count};
 }
 
-std::span<uint8_t> reserveSpace(File& file, size_t limit) {
+std::span<uint8_t> writeSpaceUpTo(File& file, size_t limit) {
   if (file.fd < 0 || !roomFor(file, limit)) return {};
   return {file.writeBuffer.data() + file.writeHeld, limit};
 }
 
-void commitSpace(File& file, size_t used) {
+void commitWriteSpace(File& file, size_t used) {
   file.readPos = file.readEnd = 0;
   takeBufferSpace(file, used);
 }

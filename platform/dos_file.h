@@ -77,9 +77,9 @@ std::span<uint8_t> writeSpace(File& file, size_t count);
 // write buffer when that many fit there without filling it, nothing counted as written yet; the
 // caller makes its bytes there and commits them before the next operation on the file. Otherwise
 // (or when the file is not open) an empty span, and the bytes are to be appended with write.
-std::span<uint8_t> reserveSpace(File& file, size_t limit);
-// Counts the first `used` bytes of the space reserveSpace gave as written; used <= its size.
-void commitSpace(File& file, size_t used);
+std::span<uint8_t> writeSpaceUpTo(File& file, size_t limit);
+// Counts the first `used` bytes of the space writeSpaceUpTo gave as written; used <= its size.
+void commitWriteSpace(File& file, size_t used);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
