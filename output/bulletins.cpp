@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
 #include <string_view>
+
+#include "output/decimal.h"
+#include "output/text_in_place.h"
 
 namespace skorv {
 namespace {
@@ -57,6 +60,12 @@ constexpr std::string_view kYellow = "\x1B[33m";
 constexpr std::string_view kBlue = "\x1B[34m";
 constexpr std::string_view kReset = "\x1B[0m";
 
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Where a failed write stops.
+constexpr std::string_view kPlainWrite = "write SKORV.bbs";
+constexpr std::string_view kColourWrite = "write SKORV.cbs";
+
 // One output line, built in place without touching the heap. The longest line is a colour user
 // line of about 100 bytes.
 struct Line {
@@ -64,19 +73,19 @@ struct Line {
   size_t length = 0;
 };
 
-void add(Line& line, std::string_view text) {
+constexpr void add(Line& line, std::string_view text) {
   const size_t n = std::min(text.size(), line.bytes.size() - line.length);
   std::copy_n(text.begin(), n, line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length));
   line.length += n;
 }
 
-void add(Line& line, char c, size_t count = 1) {
+constexpr void add(Line& line, char c, size_t count = 1) {
   const size_t n = std::min(count, line.bytes.size() - line.length);
   std::fill_n(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length), n, c);
   line.length += n;
 }
 
-std::string_view text(const Line& line) {
+constexpr std::string_view text(const Line& line) {
   return {line.bytes.data(), line.length};
 }
 
@@ -84,15 +93,16 @@ using NumberColumn = std::array<char, kNumberWidth>;
 using NameColumn = std::array<char, kNameWidth>;
 
 // The counter in decimal, spaces in front up to 4 characters, then its first 4 characters.
-NumberColumn numberColumn(int value) {
-  std::array<char, 12> digits{};
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  const size_t length = static_cast<size_t>(end - digits.data());
-  NumberColumn column{};
-  column.fill(' ');
-  const size_t kept = std::min(length, kNumberWidth);
-  std::copy_n(digits.begin(), kept,
-              column.begin() + static_cast<std::ptrdiff_t>(kNumberWidth - kept));
+template <typename Counter>
+NumberColumn numberColumn(Counter value) {
+  // Four spaces and the digits: the column is the 4 bytes that end with the digits, or with the
+  // fourth digit of a longer number.
+  std::array<char, kNumberWidth + kLongestDecimal> spacedDigits;
+  std::memset(spacedDigits.data(), ' ', kNumberWidth);
+  char* const digits = spacedDigits.data() + kNumberWidth;
+  const size_t length = static_cast<size_t>(putDecimal(digits, value) - digits);
+  NumberColumn column;
+  std::memcpy(column.data(), spacedDigits.data() + std::min(length, kNumberWidth), kNumberWidth);
   return column;
 }
 
@@ -107,10 +117,6 @@ NameColumn nameColumn(const UserRecord& user) {
   return column;
 }
 
-std::string_view view(const auto& column) {
-  return {column.data(), column.size()};
-}
-
 Outcome writeLineTo(Console& console, dos::File& file, const Line& line,
                     std::string_view location) {
   if (dos::Error e = dos::writeTextLine(file, text(line)); e != dos::kOk) {
@@ -120,15 +126,15 @@ Outcome writeLineTo(Console& console, dos::File& file, const Line& line,
 }
 
 Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.plain, line, "write SKORV.bbs");
+  return writeLineTo(console, bulletins.plain, line, kPlainWrite);
 }
 
 Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.colour, line, "write SKORV.cbs");
+  return writeLineTo(console, bulletins.colour, line, kColourWrite);
 }
 
 // The plain frame's left edge: the indent and "|".
-Line plainLineStart() {
+constexpr Line plainLineStart() {
   Line line;
   add(line, ' ', kIndent);
   add(line, '|');
@@ -159,7 +165,7 @@ Line colourDivider() {
 }
 
 // The left side of a framed colour line.
-Line colourLineStart() {
+constexpr Line colourLineStart() {
   Line line;
   add(line, kRedBackground);
   add(line, kForward9);
@@ -172,6 +178,111 @@ void addColourLineEnd(Line& line) {
   add(line, kYellowOnRed);
   add(line, kDoubleVertical);
   add(line, kBlackBackground);
+}
+
+// A user line made once, CR LF included, with blanks where the user's columns go: each listed
+// user's line is a copy with the columns put in.
+struct UserLineLayout {
+  Line line;
+  // Where the columns start in the line.
+  size_t name = 0;
+  size_t uploads = 0;
+  size_t downloads = 0;
+};
+
+// Blanks for a column of `width` characters; returns where they start.
+constexpr size_t addColumn(Line& line, size_t width) {
+  const size_t start = line.length;
+  add(line, ' ', width);
+  return start;
+}
+
+constexpr UserLineLayout kPlainUserLine = [] {
+  UserLineLayout layout{plainLineStart()};
+  Line& line = layout.line;
+  add(line, ' ', 2);
+  layout.name = addColumn(line, kNameWidth);
+  add(line, '|');
+  add(line, ' ', 4);
+  layout.uploads = addColumn(line, kNumberWidth);
+  add(line, ' ', 6);
+  add(line, '|');
+  add(line, ' ', 6);
+  layout.downloads = addColumn(line, kNumberWidth);
+  add(line, ' ', 4);
+  add(line, '|');
+  add(line, kLineEnd);
+  return layout;
+}();
+
+constexpr UserLineLayout kColourUserLine = [] {
+  UserLineLayout layout{colourLineStart()};
+  Line& line = layout.line;
+  add(line, kBlackBackground);
+  add(line, ' ');
+  add(line, kBlueOnBlack);
+  add(line, ' ');
+  layout.name = addColumn(line, kNameWidth);
+  add(line, kYellow);
+  add(line, kSeparator);
+  add(line, ' ', 4);
+  layout.uploads = addColumn(line, kNumberWidth);
+  add(line, ' ', 2);
+  add(line, kYellow);
+  add(line, ' ', 4);
+  add(line, kSeparator);
+  add(line, ' ', 6);
+  layout.downloads = addColumn(line, kNumberWidth);
+  add(line, ' ', 4);
+  add(line, kRedBackground);
+  add(line, kDoubleVertical);
+  add(line, kBlackBackground);
+  add(line, kLineEnd);
+  return layout;
+}();
+
+constexpr size_t kLineLimit = std::tuple_size_v<decltype(Line::bytes)>;
+// A line that reached the limit was cut short.
+static_assert(kPlainUserLine.line.length < kLineLimit && kColourUserLine.line.length < kLineLimit);
+
+// The columns of a listed user, the same in both files.
+struct UserColumns {
+  NameColumn name;
+  NumberColumn uploads;
+  NumberColumn downloads;
+};
+
+// Appends the layout's line with the user's columns. A failed write: the failed-operation stop at
+// `location`.
+template <const UserLineLayout& kLayout>
+Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& columns,
+                      std::string_view location) {
+  const dos::Error error = writeText<kLayout.line.length>(file, [&](char* line) {
+    char* const end = put(line, text(kLayout.line));
+    std::memcpy(line + kLayout.name, columns.name.data(), kNameWidth);
+    std::memcpy(line + kLayout.uploads, columns.uploads.data(), kNumberWidth);
+    std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
+    return end;
+  });
+  if (error != dos::kOk) return failedOperation(console, error, location);
+  return Outcome::proceed();
+}
+
+// The user's line in both files. Kept out of line, so that for the users who are not listed, most
+// of them, writeBulletinLine is the level test and nothing more.
+[[gnu::noinline]] Outcome writeListedUser(Console& console, Bulletins& bulletins,
+                                          const UserRecord& user, const ConfigRecord& config) {
+  const bool files = upperCase(config.ratioKind) == 'F';
+  const UserColumns columns{
+      .name = nameColumn(user),
+      .uploads = files ? numberColumn(user.filesUploaded) : numberColumn(user.kbUploaded),
+      .downloads = files ? numberColumn(user.filesDownloaded) : numberColumn(user.kbDownloaded),
+  };
+  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain, columns, kPlainWrite);
+      o.stops()) {
+    return o;
+  }
+  return writeUserLine<kColourUserLine>(console, bulletins.colour, columns, kColourWrite);
 }
 
 Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
@@ -300,48 +411,7 @@ Outcome openBulletins(Console& console, Bulletins& bulletins) {
 Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
                           const ConfigRecord& config) {
   if (user.accessLevel != config.bulletinLevel) return Outcome::proceed();
-
-  const bool files = upperCase(config.ratioKind) == 'F';
-  const NumberColumn uploads = numberColumn(files ? user.filesUploaded : user.kbUploaded);
-  const NumberColumn downloads =
-      numberColumn(files ? int{user.filesDownloaded} : int{user.kbDownloaded});
-  const NameColumn name = nameColumn(user);
-
-  Line plain = plainLineStart();
-  add(plain, ' ', 2);
-  add(plain, view(name));
-  add(plain, '|');
-  add(plain, ' ', 4);
-  add(plain, view(uploads));
-  add(plain, ' ', 6);
-  add(plain, '|');
-  add(plain, ' ', 6);
-  add(plain, view(downloads));
-  add(plain, ' ', 4);
-  add(plain, '|');
-  if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
-
-  Line colour = colourLineStart();
-  add(colour, kBlackBackground);
-  add(colour, ' ');
-  add(colour, kBlueOnBlack);
-  add(colour, ' ');
-  add(colour, view(name));
-  add(colour, kYellow);
-  add(colour, kSeparator);
-  add(colour, ' ', 4);
-  add(colour, view(uploads));
-  add(colour, ' ', 2);
-  add(colour, kYellow);
-  add(colour, ' ', 4);
-  add(colour, kSeparator);
-  add(colour, ' ', 6);
-  add(colour, view(downloads));
-  add(colour, ' ', 4);
-  add(colour, kRedBackground);
-  add(colour, kDoubleVertical);
-  add(colour, kBlackBackground);
-  return writeColour(console, bulletins, colour);
+  return writeListedUser(console, bulletins, user, config);
 }
 
 Outcome closeBulletins(Console& console, Bulletins& bulletins) {

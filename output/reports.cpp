@@ -1,9 +1,9 @@
 #include "output/reports.h"
 
-#include <array>
-#include <charconv>
-#include <cstring>
 #include <string>
+
+#include "output/decimal.h"
+#include "output/text_in_place.h"
 
 namespace skorv {
 namespace {
@@ -25,72 +25,47 @@ static_assert(kHeadingRule.size() == 58 && kEntryRule.size() == 46);
 
 constexpr size_t kLongestRatioText = 11;  // "-2147483648"
 
-// The lines of one entry, each with its CR LF, assembled on the stack and written at once; the
-// longest entry, a reinstated user's, is under 400 bytes.
-struct Entry {
-  std::array<char, 512> bytes;
-  size_t length = 0;
+// Room for any one entry; the longest, a reinstated user's, is 319 bytes.
+constexpr size_t kEntryLimit = 512;
 
-  std::string_view view() const { return {bytes.data(), length}; }
-};
-
-void append(Entry& entry, std::string_view text) {
-  std::memcpy(entry.bytes.data() + entry.length, text.data(), text.size());
-  entry.length += text.size();
+char* endLine(char* out) {
+  return put(out, "\r\n");
 }
 
-// Every stored byte of a text field, NULs and trailing spaces included.
-template <size_t N>
-void append(Entry& entry, const std::array<uint8_t, N>& field) {
-  std::memcpy(entry.bytes.data() + entry.length, field.data(), N);
-  entry.length += N;
-}
-
-void appendNumber(Entry& entry, int32_t value) {
-  char* const start = entry.bytes.data() + entry.length;
-  const auto result = std::to_chars(start, entry.bytes.data() + entry.bytes.size(), value);
-  entry.length += static_cast<size_t>(result.ptr - start);
-}
-
-void endLine(Entry& entry) {
-  append(entry, "\r\n");
-}
-
-void appendLine(Entry& entry, std::string_view text) {
-  append(entry, text);
-  endLine(entry);
+char* putLine(char* out, std::string_view text) {
+  return endLine(put(out, text));
 }
 
 // The five lines both entries show of the user: name, last logon, level, uploads, downloads.
-void appendUserLines(Entry& entry, const UserRecord& user) {
-  append(entry, "   This record :");
-  append(entry, user.userName);
-  endLine(entry);
-  append(entry, "   Last logon  : ");
-  append(entry, user.lastLogonDate);
-  append(entry, " at ");
-  append(entry, user.lastLogonTime);
-  endLine(entry);
-  append(entry, "   Access level ");
-  entry.bytes[entry.length++] = static_cast<char>(user.accessLevel);
-  endLine(entry);
-  append(entry, "   Kilobytes uploaded ");
-  appendNumber(entry, user.kbUploaded);
-  append(entry, " in ");
-  appendNumber(entry, user.filesUploaded);
-  appendLine(entry, " files");
-  append(entry, "   Kilobytes downloaded ");
-  appendNumber(entry, user.kbDownloaded);
-  append(entry, " in ");
-  appendNumber(entry, user.filesDownloaded);
-  appendLine(entry, " files");
+char* putUserLines(char* out, const UserRecord& user) {
+  out = put(out, "   This record :");
+  out = put(out, user.userName);
+  out = endLine(out);
+  out = put(out, "   Last logon  : ");
+  out = put(out, user.lastLogonDate);
+  out = put(out, " at ");
+  out = put(out, user.lastLogonTime);
+  out = endLine(out);
+  out = put(out, "   Access level ");
+  out = put(out, static_cast<char>(user.accessLevel));
+  out = endLine(out);
+  out = put(out, "   Kilobytes uploaded ");
+  out = putDecimal(out, user.kbUploaded);
+  out = put(out, " in ");
+  out = putDecimal(out, user.filesUploaded);
+  out = putLine(out, " files");
+  out = put(out, "   Kilobytes downloaded ");
+  out = putDecimal(out, user.kbDownloaded);
+  out = put(out, " in ");
+  out = putDecimal(out, user.filesDownloaded);
+  return putLine(out, " files");
 }
 
 // "   USER'S RATIO IS 1:" and the ratio text, or `whenZero` when no ratio was computed.
-void appendRatioLine(Entry& entry, ReportedRatio ratio, std::string_view whenZero) {
-  if (ratio.ratioValue == 0) return appendLine(entry, whenZero);
-  append(entry, "   USER'S RATIO IS 1:");
-  appendLine(entry, ratio.ratioText.substr(0, kLongestRatioText));
+char* putRatioLine(char* out, ReportedRatio ratio, std::string_view whenZero) {
+  if (ratio.ratioValue == 0) return putLine(out, whenZero);
+  out = put(out, "   USER'S RATIO IS 1:");
+  return putLine(out, ratio.ratioText.substr(0, kLongestRatioText));
 }
 
 // The failed-operation stop at "OPERATION NAME", e.g. "write SKORV.RPT".
@@ -136,40 +111,35 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
     default:
       return Outcome::proceed();
   }
-  Entry entry;
-  appendLine(entry, heading);
-  appendLine(entry, kHeadingRule);
-  return stopOnError(console, dos::write(reports.violations, entry.view()), "write",
-                     kViolationReportName);
+  const dos::Error error = writeText<kEntryLimit>(
+      reports.violations, [&](char* out) { return putLine(putLine(out, heading), kHeadingRule); });
+  return stopOnError(console, error, "write", kViolationReportName);
 }
 
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
                             ReportedRatio ratio) {
-  Entry entry;
-  appendUserLines(entry, user);
-  appendRatioLine(entry, ratio, kNoUploads);
-  appendLine(entry, kEntryRule);
-  return stopOnError(console, dos::write(reports.violations, entry.view()), "write",
-                     kViolationReportName);
+  const dos::Error error = writeText<kEntryLimit>(reports.violations, [&](char* out) {
+    out = putUserLines(out, user);
+    out = putRatioLine(out, ratio, kNoUploads);
+    return putLine(out, kEntryRule);
+  });
+  return stopOnError(console, error, "write", kViolationReportName);
 }
 
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
                                 ReportedRatio ratio) {
-  Entry entry;
-  appendLine(entry, kReinstatedTitle);
-  appendUserLines(entry, user);
-  appendRatioLine(entry, ratio, kNoDivision);
-  return stopOnError(console, dos::write(reports.reinstatements, entry.view()), "write",
-                     kReinstatementReportName);
+  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements, [&](char* out) {
+    out = putLine(out, kReinstatedTitle);
+    out = putUserLines(out, user);
+    return putRatioLine(out, ratio, kNoDivision);
+  });
+  return stopOnError(console, error, "write", kReinstatementReportName);
 }
 
 Outcome writeUpgradeNote(Console& console, Reports& reports) {
-  Entry entry;
-  endLine(entry);
-  appendLine(entry, kUpgraded);
-  endLine(entry);
-  return stopOnError(console, dos::write(reports.reinstatements, entry.view()), "write",
-                     kReinstatementReportName);
+  const dos::Error error = writeText<kEntryLimit>(
+      reports.reinstatements, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); });
+  return stopOnError(console, error, "write", kReinstatementReportName);
 }
 
 Outcome closeReports(Console& console, Reports& reports) {

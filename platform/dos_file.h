@@ -78,6 +78,13 @@ bool atEnd(const File& file);
 // without filling it; the caller fills it before the next operation on the file. Otherwise (or
 // when the file is not open) an empty span, and the bytes are to be appended with write.
 inline std::span<uint8_t> writeSpace(File& file, size_t count);
+// For bytes whose number is known only once they are made: space for up to `limit` bytes in the
+// write buffer when that many fit there without filling it, nothing counted as written yet; the
+// caller makes its bytes there and commits them before the next operation on the file. Otherwise
+// (or when the file is not open) an empty span, and the bytes are to be appended with write.
+inline std::span<uint8_t> writeSpaceUpTo(File& file, size_t limit);
+// Counts the first `used` bytes of the space writeSpaceUpTo gave as written; used <= its size.
+inline void commitWriteSpace(File& file, size_t used);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
@@ -129,6 +136,16 @@ inline std::span<uint8_t> writeSpace(File& file, size_t count) {
   if (file.fd < 0 || !detail::roomFor(file, count)) return {};
   file.readPos = file.readEnd = 0;
   return {detail::takeBufferSpace(file, count), count};
+}
+
+inline std::span<uint8_t> writeSpaceUpTo(File& file, size_t limit) {
+  if (file.fd < 0 || !detail::roomFor(file, limit)) return {};
+  return {file.writeBuffer.data() + file.writeHeld, limit};
+}
+
+inline void commitWriteSpace(File& file, size_t used) {
+  file.readPos = file.readEnd = 0;
+  detail::takeBufferSpace(file, used);
 }
 
 // Bytes already held in the read buffer cost no call: one user record of the record loop.

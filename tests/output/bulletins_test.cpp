@@ -1,12 +1,16 @@
 #include "output/bulletins.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/common/console_snapshot.h"
 #include "tests/scratch_directory.h"
 
 namespace skorv {
@@ -256,6 +260,87 @@ TEST_F(BulletinTest, NameColumnShowsTwentySixBytesWithNulAsSpace) {
     const std::vector<std::string> colour = splitLines(readWholeFile("SKORV.cbs"));
     ASSERT_EQ(colour.size(), kHeaderLines + 2);
     EXPECT_EQ(colour[10], colourUserLine(" " + c.shown, "   0", "   0"));
+  }
+}
+
+// A counter as its 4-character column: spaces in front, or its first 4 characters.
+std::string counterColumn(int value) {
+  const std::string digits = std::to_string(value);
+  return digits.size() < 4 ? std::string(4 - digits.size(), ' ') + digits : digits.substr(0, 4);
+}
+
+// Listed users of every name length and counter width, through the write buffer's end many
+// times over in both files, are written whole and in order.
+TEST_F(BulletinTest, LinesPastTheWriteBufferKeepEveryByte) {
+  config.ratioKind = 'F';
+  std::vector<UserRecord> users;
+  std::vector<std::string> plain(kExamplePlainLines.begin(),
+                                 kExamplePlainLines.begin() + kHeaderLines);
+  std::vector<std::string> colour = colourHeader();
+  for (int i = 0; i < 12000; ++i) {
+    const std::string name =
+        std::string(static_cast<size_t>(i % 31), static_cast<char>('A' + i % 26));
+    UserRecord user = userNamed(name, 'H');
+    user.filesUploaded = static_cast<int16_t>(i * 5 - 30000);
+    user.filesDownloaded = static_cast<int16_t>(i % 1000);
+    users.push_back(user);
+    std::string nameColumn(27, ' ');  // a space and 26 characters of the name
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 26), nameColumn.begin() + 1);
+    const std::string uploads = counterColumn(user.filesUploaded);
+    const std::string downloads = counterColumn(user.filesDownloaded);
+    plain.push_back("          |  " + nameColumn + "|    " + uploads + "      |      " + downloads +
+                    "    |");
+    colour.push_back(colourUserLine(nameColumn, uploads, downloads));
+  }
+  plain.push_back(kExamplePlainLines.back());
+  colour.push_back(colourFooter());
+  writeBulletin(users);
+
+  const std::string plainFile = readWholeFile("SKORV.bbs");
+  ASSERT_GT(plainFile.size(), 3u * 256 * 1024);
+  const std::vector<std::string> plainWritten = splitLines(plainFile);
+  ASSERT_EQ(plainWritten.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(plainWritten[i], plain[i]) << "line " << i;
+  const std::vector<std::string> colourWritten = splitLines(readWholeFile("SKORV.cbs"));
+  ASSERT_EQ(colourWritten.size(), colour.size());
+  for (size_t i = 0; i < colour.size(); ++i) {
+    ASSERT_EQ(colourWritten[i], colour[i]) << "line " << i;
+  }
+}
+
+TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
+  struct FullCase {
+    const char* label;
+    dos::File Bulletins::*file;  // the file whose disk is full
+    std::string stopLine;
+  };
+  const FullCase cases[] = {
+      {"plain file", &Bulletins::plain, "Runtime error 101 at write SKORV.bbs."},
+      {"colour file", &Bulletins::colour, "Runtime error 101 at write SKORV.cbs."},
+  };
+  for (const FullCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDirectory own;
+    bulletins = Bulletins{};
+    Console stopped = makeConsole(ConsoleDevice{});
+    ASSERT_FALSE(openBulletins(stopped, bulletins).stops());
+    // From here on the file's bytes go to a device that is always full.
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(dup2(full, (bulletins.*c.file).fd), 0);
+    ::close(full);
+
+    const UserRecord user = userNamed("HELD", 'H');
+    Outcome o = Outcome::proceed();
+    int written = 0;
+    for (; written < 100000 && !o.stops(); ++written) {
+      o = writeBulletinLine(stopped, bulletins, user, config);
+    }
+    EXPECT_EQ(o.exitCode, dos::kDiskFull);
+    EXPECT_GT(written, 1) << "the first lines wait in the buffer";
+    EXPECT_EQ(screenRows(stopped.screen, 0, 0), std::vector<std::string>{c.stopLine});
+    EXPECT_NE(dos::close(bulletins.plain), dos::kFileNotOpen);
+    EXPECT_NE(dos::close(bulletins.colour), dos::kFileNotOpen);
   }
 }
 

@@ -274,6 +274,48 @@ TEST_F(ReportFiles, UpgradeNoteFollowsItsEntry) {
                 joined(reinstatementEntry(kNoDivision)) + joined(kUpgradeNote));
 }
 
+// Where two long texts first differ; npos when they are equal.
+size_t firstDifference(const std::string& a, const std::string& b) {
+  const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (inA == a.end() && inB == b.end()) return std::string::npos;
+  return static_cast<size_t>(inA - a.begin());
+}
+
+// Entries of every length, through the write buffer's end many times over in both files, are
+// written whole and in order.
+TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
+  open('X');
+  UserRecord user = sampleUser();
+  std::string violations;
+  std::string reinstatements;
+  for (int i = 0; i < 3000; ++i) {
+    user.kbUploaded = static_cast<int16_t>(i * 11 - 16000);
+    user.filesUploaded = static_cast<int16_t>(i % 7);
+    user.kbDownloaded = static_cast<uint16_t>(i * 21);
+    user.filesDownloaded = static_cast<int16_t>(-i);
+    const std::string ratioText = std::to_string(i * 997);
+    const ReportedRatio ratio{i % 5, ratioText};
+    ASSERT_FALSE(writeViolationEntry(console, reports, user, ratio).stops()) << i;
+    ASSERT_FALSE(writeReinstatementEntry(console, reports, user, ratio).stops()) << i;
+
+    const std::string ratioLine = "   USER'S RATIO IS 1:" + ratioText;
+    std::vector<std::string> lines = sampleUserLines(
+        std::to_string(user.kbUploaded) + " in " + std::to_string(user.filesUploaded),
+        std::to_string(user.kbDownloaded) + " in " + std::to_string(user.filesDownloaded));
+    lines.push_back(i % 5 == 0 ? kZeroUploads : ratioLine);
+    lines.push_back(kEntryRule);
+    violations += joined(lines);
+    lines.pop_back();
+    lines.back() = i % 5 == 0 ? kNoDivision : ratioLine;
+    lines.insert(lines.begin(), kReinstatedTitle);
+    reinstatements += joined(lines);
+  }
+  close();
+  ASSERT_GT(violations.size(), 3u * 256 * 1024);
+  EXPECT_EQ(firstDifference(text("SKORV.RPT"), violations), std::string::npos);
+  EXPECT_EQ(firstDifference(text("SKORVOFF.RPT"), reinstatements), std::string::npos);
+}
+
 // ---- Failures ----
 
 TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {

@@ -355,6 +355,76 @@ TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
   EXPECT_EQ(text("USER.CTL"), "abXYZWgh");
 }
 
+// Texts of varying length made in write space, each in less than the space asked for, make
+// the same file as writing them; where the space does not fit, the text is written instead.
+TEST_F(DosFile, WriteSpaceUpToHoldsOnlyWhatIsCommitted) {
+  constexpr size_t kLimit = 512;
+  const size_t count = 3 * kBuffer / (kLimit / 2) + 7;
+  const Bytes all = randomBytes(count * kLimit, 7);
+  std::mt19937 rng(11);
+  File f;
+  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  const std::string_view heading = "heading";
+  ASSERT_EQ(write(f, heading), kOk);  // the buffer is allocated at the first write
+  Bytes expected(heading.begin(), heading.end());
+  size_t refused = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t used = rng() % (kLimit + 1);
+    const std::span<const uint8_t> text = std::span(all).subspan(i * kLimit, used);
+    const uint64_t sizeOnDisk = sizeOf("SKORV.RPT");
+    const uint64_t before = f.position;
+    if (const std::span<uint8_t> space = writeSpaceUpTo(f, kLimit); !space.empty()) {
+      ASSERT_EQ(space.size(), kLimit);
+      // Bytes past the committed ones are scribbled on and never reach the file.
+      std::fill(space.begin(), space.end(), uint8_t{'#'});
+      std::copy(text.begin(), text.end(), space.begin());
+      EXPECT_EQ(f.position, before) << "nothing counted before the commit, text " << i;
+      commitWriteSpace(f, used);
+      EXPECT_EQ(sizeOf("SKORV.RPT"), sizeOnDisk) << "text " << i;
+    } else {
+      ++refused;
+      EXPECT_GE(before % kBuffer + kLimit, kBuffer) << "refused with room left, text " << i;
+      ASSERT_EQ(write(f, text), kOk);
+    }
+    EXPECT_EQ(f.position, before + used);
+    EXPECT_EQ(f.size, before + used);
+    expected.insert(expected.end(), text.begin(), text.end());
+  }
+  EXPECT_GE(refused, 3u) << "every buffer's end is reached";
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(contents("SKORV.RPT"), expected);
+}
+
+TEST_F(DosFile, WriteSpaceUpToBeforeTheFirstWriteIsRefused) {
+  File f;
+  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  EXPECT_TRUE(writeSpaceUpTo(f, 1).empty()) << "the buffer is allocated at the first write";
+  ASSERT_EQ(write(f, std::string_view("x")), kOk);
+  EXPECT_EQ(writeSpaceUpTo(f, 1).size(), 1u);
+  EXPECT_EQ(close(f), kOk);
+}
+
+// Committed bytes replace what the read buffer held of the file after them.
+TEST_F(DosFile, CommittedSpaceAfterReadLandsAtTheReadPosition) {
+  put("USER.CTL", "abcdefgh");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  Bytes two(2);
+  ASSERT_EQ(readExact(f, two), kOk);
+  ASSERT_EQ(write(f, std::string_view("XY")), kOk);  // the buffer is allocated at the first write
+  ASSERT_EQ(readExact(f, two), kOk);                 // and "gh" is read ahead
+  const std::span<uint8_t> space = writeSpaceUpTo(f, 3);
+  ASSERT_EQ(space.size(), 3u);
+  space[0] = 'Z';
+  space[1] = '#';
+  commitWriteSpace(f, 1);
+  Bytes one(1);
+  ASSERT_EQ(readExact(f, one), kOk);  // sees the file as written so far
+  EXPECT_EQ(one[0], 'h');
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(text("USER.CTL"), "abXYefZh");
+}
+
 TEST_F(DosFile, SmallWritesWaitInTheBufferUntilFlush) {
   File f;
   ASSERT_EQ(create(f, "SKORV.BBS"), kOk);
@@ -407,6 +477,7 @@ TEST_F(DosFile, AFileThatIsNotOpenIsError103) {
     EXPECT_EQ(write(*f, std::string_view("x")), kFileNotOpen);
     EXPECT_EQ(writeTextLine(*f, "x"), kFileNotOpen);
     EXPECT_TRUE(writeSpace(*f, 1).empty());
+    EXPECT_TRUE(writeSpaceUpTo(*f, 1).empty());
     EXPECT_EQ(flush(*f), kFileNotOpen);
     EXPECT_EQ(sync(*f), kFileNotOpen);
   }
