@@ -20,8 +20,6 @@ namespace {
 
 constexpr size_t kReadBufferSize = 256 * 1024;
 constexpr size_t kWriteBufferSize = 256 * 1024;
-// Direct writes go out in larger blocks, from a buffer aligned to a memory page.
-constexpr size_t kDirectWriteBufferSize = 1024 * 1024;
 // A reservation is made only on a disk with this many times the room asked for, and more.
 constexpr uint64_t kReserveRoomFactor = 4;
 constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
@@ -73,26 +71,6 @@ Error writeAll(int fd, std::span<const uint8_t> bytes, uint64_t offset) {
     }
   }
   return kOk;
-}
-
-// Turns the file's direct writes off: what follows goes through the page cache.
-void endDirect(File& file) {
-  const int flags = ::fcntl(file.fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(file.fd, F_SETFL, flags & ~O_DIRECT);
-  file.direct = false;
-}
-
-// Writes the bytes at the offset, directly when the file writes directly and the file system
-// takes them so; what it refuses (a partial block, an unaligned offset) is written through the
-// cache instead, and so is all that follows.
-Error writeOut(File& file, std::span<const uint8_t> bytes, uint64_t offset) {
-  if (file.direct) {
-    errno = 0;
-    const Error error = writeAll(file.fd, bytes, offset);
-    if (error == kOk || errno != EINVAL) return error;
-    endDirect(file);
-  }
-  return writeAll(file.fd, bytes, offset);
 }
 
 // Reads ahead until at least `wanted` bytes are held or the file ends.
@@ -197,20 +175,17 @@ Error write(File& file, std::span<const uint8_t> bytes) {
     appendToBuffer(file, bytes);
     return kOk;
   }
-  const size_t bufferSize = file.writeBuffer.size();
   while (!bytes.empty()) {
-    // Bytes as long as the buffer go out as they are, unless the file writes directly: those
-    // keep to the aligned buffer.
-    if (file.writeHeld == 0 && bytes.size() >= bufferSize && !file.direct) {
+    if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize) {
       if (const Error error = writeAll(file.fd, bytes, file.position); error != kOk) return error;
       file.position += bytes.size();
       file.size = std::max(file.size, file.position);
       return kOk;
     }
-    const size_t take = std::min(bufferSize - file.writeHeld, bytes.size());
+    const size_t take = std::min(kWriteBufferSize - file.writeHeld, bytes.size());
     appendToBuffer(file, bytes.first(take));
     bytes = bytes.subspan(take);
-    if (file.writeHeld == bufferSize) {
+    if (file.writeHeld == kWriteBufferSize) {
       if (const Error error = flush(file); error != kOk) return error;
     }
   }
@@ -238,12 +213,12 @@ Error flush(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   if (file.writeHeld == 0) return kOk;
   // A full buffer going past the reservation: the file is long, and longer to come.
-  if (file.writeHeld == file.writeBuffer.size() && file.position > file.reservedTo) {
+  if (file.writeHeld == kWriteBufferSize && file.position > file.reservedTo) {
     reserveSpace(file, 2 * file.position);
   }
   const uint64_t offset = file.position - file.writeHeld;
   const Error error =
-      writeOut(file, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
+      writeAll(file.fd, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
   // Written, or lost with the error reported: never written twice.
   file.writeHeld = 0;
   return error;
@@ -267,14 +242,6 @@ void reserveSpace(File& file, uint64_t bytes) {
                   static_cast<off_t>(wanted)) == 0) {
     file.reservedBeyondSize = true;
   }
-}
-
-void writeDirect(File& file) {
-  if (file.fd < 0 || file.direct) return;
-  const int flags = ::fcntl(file.fd, F_GETFL);
-  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags | O_DIRECT) != 0) return;
-  file.direct = true;
-  if (file.writeHeld == 0) file.writeBuffer.resize(kDirectWriteBufferSize);
 }
 
 Error sync(File& file) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,46 +28,21 @@ inline constexpr Error kDiskFull = 101;
 inline constexpr Error kFileNotOpen = 103;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
 
-// Storage aligned to a memory page, as direct disk transfers need, and not zeroed: a buffer's
-// pages are touched only as they are used.
-template <class T>
-struct PageAlignedAllocator {
-  using value_type = T;
-  static constexpr std::align_val_t kAlignment{4096};
-
-  PageAlignedAllocator() = default;
-  template <class U>
-  constexpr PageAlignedAllocator(const PageAlignedAllocator<U>&) noexcept {}
-
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
-  void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlignment); }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U>
-  friend bool operator==(const PageAlignedAllocator&, const PageAlignedAllocator<U>&) {
-    return true;
-  }
-};
-using Buffer = std::vector<uint8_t, PageAlignedAllocator<uint8_t>>;
-
 // An open file with a read buffer and a write buffer. Records and lines go through the buffers,
 // not one system call each; a write error may therefore surface at a later write, flush or close.
 struct File {
   int fd = -1;
   std::string name;   // the name the program used, for messages ("USER.CTL")
   std::string entry;  // the directory entry actually opened
-  Buffer readBuffer;
-  size_t readPos = 0;               // next unread byte in readBuffer
-  size_t readEnd = 0;               // bytes held in readBuffer
-  Buffer writeBuffer;               // allocated whole at the first write
-  size_t writeHeld = 0;             // bytes waiting in writeBuffer
-  uint64_t position = 0;            // logical position of the next read or write
-  uint64_t size = 0;                // file size in bytes as known to this process
-  uint64_t reservedTo = 0;          // disk space was asked for up to here (see reserveSpace)
-  bool reservedBeyondSize = false;  // blocks past `size` may be allocated, returned at close
-  bool direct = false;              // writes go past the page cache (see writeDirect)
+  std::vector<uint8_t> readBuffer;
+  size_t readPos = 0;                // next unread byte in readBuffer
+  size_t readEnd = 0;                // bytes held in readBuffer
+  std::vector<uint8_t> writeBuffer;  // allocated whole at the first write
+  size_t writeHeld = 0;              // bytes waiting in writeBuffer
+  uint64_t position = 0;             // logical position of the next read or write
+  uint64_t size = 0;                 // file size in bytes as known to this process
+  uint64_t reservedTo = 0;           // disk space was asked for up to here (see reserveSpace)
+  bool reservedBeyondSize = false;   // blocks past `size` may be allocated, returned at close
 };
 
 // The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,
@@ -122,13 +96,6 @@ inline void commitWriteSpace(File& file, size_t used);
 // reserved reserves again as much as it holds, so that any long file gets its blocks in a few
 // steps; close gives back what was not used.
 void reserveSpace(File& file, uint64_t bytes);
-// Asks that the file's writes from here on go straight to the disk, past the system's page cache,
-// where the file system allows it; for a file written whole from its start and synced as soon as
-// it is written, this saves copying every byte into the cache and out again, and leaves the cache
-// to the board's other files. The write buffer becomes a larger one, and a write the file system
-// refuses to take directly (the last, partial block) is made through the cache as before. Nothing
-// is reported: where direct writes are not possible the file is written as before.
-void writeDirect(File& file);
 // Flushes, then waits until the file's data is on the disk (fsync).
 [[nodiscard]] Error sync(File& file);
 // Flushes and closes. A file that is not open: 103.

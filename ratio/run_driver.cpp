@@ -51,9 +51,8 @@ Outcome openRunFiles(RunContext& run) {
     if (Outcome o = createTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
       return o;
     }
-    // The new user file is as long as the old one, and is synced as soon as it is written.
+    // The new user file is as long as the old one.
     dos::reserveSpace(run.temporaryUserFile.file, run.userFile.size);
-    dos::writeDirect(run.temporaryUserFile.file);
   }
   return openReports(run.console, run.reports, run.config);
 }

@@ -194,10 +194,9 @@ TEST(SkorvRewriteTest, FullDiskWhileWritingTheNewFileLeavesTheUserFileIntact) {
   ConfigFields config = rewritingConfig(true, true);
   config.createBulletin = 0;
   writeFile(board, "SKORV.CFG", configBytes(config));
-  // Far more than the limit lets the new file hold, and more than its write buffer holds, so that
-  // the disk fills at a write; every user passes, so the reports stay small.
+  // Far more than the limit lets the new file hold; every user passes, so the reports stay small.
   std::string before;
-  for (int i = 0; i < 8000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     before += userBytes({.userName = "USER " + std::to_string(i),
                          .accessLevel = 'm',
                          .filesUploaded = 1,

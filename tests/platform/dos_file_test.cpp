@@ -338,61 +338,6 @@ TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
   EXPECT_EQ(contents("SKORV.RPT"), all);
 }
 
-// Whether this file system takes direct writes.
-bool writesDirectly(const char* name) {
-  const int fd = ::open(name, O_RDWR | O_CREAT | O_DIRECT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(name);
-  return true;
-}
-
-bool openedDirect(const File& f) {
-  return (fcntl(f.fd, F_GETFL) & O_DIRECT) != 0;
-}
-
-// A file written directly holds exactly what was written, whatever the sizes: whole aligned
-// blocks go out directly, the partial last one, or one at an unaligned offset, through the cache.
-TEST_F(DosFile, DirectWritesMakeTheSameFile) {
-  if (!writesDirectly("PROBE.TMP")) GTEST_SKIP() << "no direct writes here";
-  constexpr size_t kDirectBuffer = 1024 * 1024;
-  struct Case {
-    const char* name;
-    size_t before;  // bytes written and flushed before writeDirect
-    size_t total;
-    size_t chunk;
-  };
-  const Case cases[] = {
-      {"records past two buffers", 0, 2 * kDirectBuffer + 5 * kRecord, kRecord},
-      {"exactly one buffer", 0, kDirectBuffer, 4096},
-      {"less than a block", 0, 100, 7},
-      {"large writes", 0, 3 * kDirectBuffer + 1, kDirectBuffer + 3},
-      {"from an unaligned offset", 100, kDirectBuffer + 100, kRecord},
-  };
-  uint32_t seed = 40;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Bytes all = randomBytes(c.total, ++seed);
-    File f;
-    ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
-    if (c.before > 0) {
-      ASSERT_EQ(write(f, std::span(all).first(c.before)), kOk);
-      ASSERT_EQ(flush(f), kOk);
-    }
-    writeDirect(f);
-    EXPECT_TRUE(f.direct);
-    EXPECT_TRUE(openedDirect(f));
-    for (size_t at = c.before; at < c.total; at += c.chunk) {
-      ASSERT_EQ(write(f, std::span(all).subspan(at, std::min(c.chunk, c.total - at))), kOk);
-    }
-    ASSERT_EQ(sync(f), kOk);
-    EXPECT_EQ(f.direct, c.total % 4096 == 0 && c.before == 0) << "a partial block ends it";
-    EXPECT_EQ(openedDirect(f), f.direct);
-    EXPECT_EQ(close(f), kOk);
-    EXPECT_EQ(contents("$$USER!.CTL"), all);
-  }
-}
-
 TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
   put("USER.CTL", "abcdefgh");
   File f;
