@@ -85,8 +85,4 @@ dos::Error writeUser(dos::File& file, const UserRecord& user) {
   return dos::write(file, std::span<const uint8_t>(bytes));
 }
 
-bool endOfUsers(const dos::File& file) {
-  return dos::atEnd(file);
-}
-
 }  // namespace skorv

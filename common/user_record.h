@@ -47,6 +47,8 @@ void encodeUser(const UserRecord& user, std::span<uint8_t, kUserRecordSize> out)
 // Appends one record.
 [[nodiscard]] dos::Error writeUser(dos::File& file, const UserRecord& user);
 // True when the read position is at or beyond the file's size.
-bool endOfUsers(const dos::File& file);
+inline bool endOfUsers(const dos::File& file) {
+  return dos::atEnd(file);
+}
 
 }  // namespace skorv

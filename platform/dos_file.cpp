@@ -162,10 +162,6 @@ Error readExact(File& file, std::span<uint8_t> out) {
   return kOk;
 }
 
-bool atEnd(const File& file) {
-  return file.position >= file.size;
-}
-
 Error write(File& file, std::span<const uint8_t> bytes) {
   if (file.fd < 0) return kFileNotOpen;
   // Bytes read ahead lie after the position and are stale once it is written.

@@ -69,7 +69,7 @@ std::string resolveName(std::string_view name);
 // readInPlace when the bytes may not be held yet: it refills the buffer or reports the error.
 [[nodiscard]] Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& bytes);
 // True when the position is at or beyond the file's size in bytes.
-bool atEnd(const File& file);
+inline bool atEnd(const File& file);
 
 // Appends bytes through the write buffer.
 [[nodiscard]] Error write(File& file, std::span<const uint8_t> bytes);
@@ -146,6 +146,10 @@ inline std::span<uint8_t> writeSpaceUpTo(File& file, size_t limit) {
 inline void commitWriteSpace(File& file, size_t used) {
   file.readPos = file.readEnd = 0;
   detail::takeBufferSpace(file, used);
+}
+
+inline bool atEnd(const File& file) {
+  return file.position >= file.size;
 }
 
 // Bytes already held in the read buffer cost no call: one user record of the record loop.
