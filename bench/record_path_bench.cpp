@@ -15,6 +15,7 @@
 #include "common/user_record.h"
 #include "platform/dos_file.h"
 #include "ratio/run_driver.h"
+#include "ratio/user_file_replacement.h"
 #include "tools/sample_board.h"
 
 namespace {
@@ -51,10 +52,8 @@ BENCHMARK(BM_UserRecordCodec);
 void BM_ProgressLine(benchmark::State& state) {
   skorv::Console console = skorv::makeConsole({});
   skorv::setForeground(console, 143);
-  for (auto _ : state) {
-    skorv::moveCursor(console, 10, 3);
-    skorv::writeLine(console, "WRITING RECORD......");
-  }
+  skorv::TemporaryUserFile temporary;
+  for (auto _ : state) temporary.progress.write(console);
   benchmark::DoNotOptimize(console.screen.cells);
   state.SetItemsProcessed(state.iterations());
 }
