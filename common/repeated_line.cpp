@@ -3,18 +3,11 @@
 #include "common/console_output.h"
 
 namespace skorv {
-namespace {
-
-bool sameRect(const Rect& a, const Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-}  // namespace
 
 bool RepeatedLine::stillShown(const Console& console) const {
   const Screen& s = console.screen;
   return shown_ && !console.broken && s.lastRun.serial == runSerial_ && s.attribute == attribute_ &&
-         sameRect(s.window, window_);
+         s.window == window_;
 }
 
 void RepeatedLine::write(Console& console) {

@@ -148,18 +148,24 @@ Line plainStarRule() {
   return line;
 }
 
+// A rule under the three columns, after its left end: the name column's width of `horizontal`,
+// a `joint`, the uploads column's, a `joint`, the downloads column's, and the `right` end.
+void addColumnRule(Line& line, char horizontal, char joint, char right) {
+  add(line, horizontal, 29);
+  add(line, joint);
+  add(line, horizontal, 14);
+  add(line, joint);
+  add(line, horizontal, 14);
+  add(line, right);
+}
+
 // Colour header line 8 and 10: the divider with its two column joints.
 Line colourDivider() {
   Line line;
   add(line, kRedBackground);
   add(line, kForward9);
   add(line, kDividerLeft);
-  add(line, kDoubleHorizontal, 29);
-  add(line, kDividerJoint);
-  add(line, kDoubleHorizontal, 14);
-  add(line, kDividerJoint);
-  add(line, kDoubleHorizontal, 14);
-  add(line, kDividerRight);
+  addColumnRule(line, kDoubleHorizontal, kDividerJoint, kDividerRight);
   add(line, kBlackBackground);
   return line;
 }
@@ -416,12 +422,7 @@ Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserReco
 
 Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   Line plain = plainLineStart();
-  add(plain, '*', 29);
-  add(plain, '|');
-  add(plain, '*', 14);
-  add(plain, '|');
-  add(plain, '*', 14);
-  add(plain, '|');
+  addColumnRule(plain, '*', '|', '|');
   if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
   if (Outcome o = closeBulletinFile(console, bulletins.plain, "close SKORV.bbs"); o.stops()) {
     return o;
@@ -431,12 +432,7 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   add(colour, kRedBackground);
   add(colour, kForward9);
   add(colour, kBottomLeft);
-  add(colour, kSingleHorizontal, 29);
-  add(colour, kBottomJoint);
-  add(colour, kSingleHorizontal, 14);
-  add(colour, kBottomJoint);
-  add(colour, kSingleHorizontal, 14);
-  add(colour, kBottomRight);
+  addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
   if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
   return closeBulletinFile(console, bulletins.colour, "close SKORV.cbs");
