@@ -62,6 +62,8 @@ void setWindow(Console& console, int x1, int y1, int x2, int y2) {
   s.window = Rect{x1 - 1, y1 - 1, x2 - 1, y2 - 1};
   s.cursorX = s.window.left;
   s.cursorY = s.window.top;
+  // A line written again in the new window is placed anew: it may land elsewhere or wrap.
+  s.lastRun.forget();
 }
 
 void moveCursor(Console& console, int x, int y) {

@@ -6,8 +6,8 @@ namespace skorv {
 
 bool RepeatedLine::stillShown(const Console& console) const {
   const Screen& s = console.screen;
-  return shown_ && !console.broken && s.lastRun.serial == runSerial_ && s.attribute == attribute_ &&
-         s.window == window_;
+  // setWindow forgets the last run: the same serial also means the same window.
+  return shown_ && !console.broken && s.lastRun.serial == runSerial_ && s.attribute == attribute_;
 }
 
 void RepeatedLine::write(Console& console) {
@@ -33,7 +33,6 @@ void RepeatedLine::write(Console& console) {
   shown_ = moved && !console.broken && !console.device.stream && run.length == text_.size() &&
            run.x == atX_ && run.y == atY_ && s.cursorX == s.window.left && s.cursorY == atY_ + 1;
   runSerial_ = run.serial;
-  window_ = s.window;
   attribute_ = s.attribute;
 }
 

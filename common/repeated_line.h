@@ -15,9 +15,9 @@ class RepeatedLine {
   constexpr RepeatedLine(int x, int y, std::string_view text) : x_(x), y_(y), text_(text) {}
 
   // moveCursor(x, y), then writeLine(text). While the cells still show the line as this object
-  // last wrote it, in the same window and attribute, writing it again changes no cell and only
-  // moves the cursor past it: then it costs a few tests besides the Ctrl-Break test and the
-  // device's test for a due frame that every write makes.
+  // last wrote it, in the same window (no setWindow since) and attribute, writing it again
+  // changes no cell and only moves the cursor past it: then it costs a few tests besides the
+  // Ctrl-Break test and the device's test for a due frame that every write makes.
   void write(Console& console);
 
  private:
@@ -30,7 +30,6 @@ class RepeatedLine {
   // What the screen was after the last full write, when the line was left whole on its row.
   bool shown_ = false;
   uint64_t runSerial_ = 0;
-  Rect window_{};
   uint8_t attribute_ = 0;
   int atX_ = 0;  // where the line starts, 0-based screen cell
   int atY_ = 0;

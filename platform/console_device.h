@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -67,6 +68,24 @@ struct Screen {
   const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y * kWidth + x)]; }
 };
 
+// What a device last showed of the model, as far as it knows.
+struct DeviceShows {
+  bool valid = false;  // false: unknown, and the next present looks at every cell
+  int cursorX = -1;    // the device's cursor in model cells; -1: unknown
+  int cursorY = -1;
+};
+
+// True when a device that last showed `shown` already shows `screen`: no cell has changed since
+// and the cursor is where the device has it.
+inline bool showsScreen(const DeviceShows& shown, const Screen& screen) {
+  return shown.valid && !screen.anyDirty && screen.cursorX == shown.cursorX &&
+         screen.cursorY == shown.cursorY;
+}
+
+// The bits of ConsoleDevice::signals.
+inline constexpr unsigned kBreakSignal = 1;    // a Ctrl-Break waits to be taken
+inline constexpr unsigned kRepaintSignal = 2;  // the device must show the whole model again
+
 struct ConsoleDevice {
   void* context = nullptr;
   // Shows the model (changed rows and the cursor). Unless `now`, at most at the frame rate; a call
@@ -85,6 +104,14 @@ struct ConsoleDevice {
   bool (*takeBreak)(void* context) = nullptr;
   void (*sleep)(void* context, int milliseconds) = nullptr;
   void (*beep)(void* context) = nullptr;
+
+  // Given by a device that can tell without a call that takeBreak and present have nothing to do,
+  // so that a line rewritten for every record costs a few loads. `signals` holds the signal bits
+  // that wait for the device: while it reads 0, takeBreak is not asked. `shown` is what the device
+  // last showed: while it shows the model and `signals` reads 0, a present that is not `now` is
+  // not made. Both are kept by the device and live as long as it.
+  const std::atomic<unsigned>* signals = nullptr;
+  const DeviceShows* shown = nullptr;
 };
 
 }  // namespace skorv

@@ -83,6 +83,7 @@ ConsoleDevice openPlainDevice() {
   device.readKey = plainReadKey;
   device.takeBreak = plainTakeBreak;
   device.sleep = plainSleep;
+  device.signals = &pendingSignals();
   // Nothing typed ahead can be dropped from a stream that is not a terminal, and a log has no
   // bell: discardKeys and beep do nothing.
   return device;

@@ -16,18 +16,17 @@
 
 namespace skorv {
 
-// What the terminal shows, as far as the renderer knows.
-struct ShownFrame {
+// What the terminal shows, as far as the renderer knows. `valid` false: the terminal's contents
+// are unknown, and the next render repaints all; cursorX and cursorY: the terminal's cursor in
+// model cells, -1 when unknown.
+struct ShownFrame : DeviceShows {
   std::array<Cell, Screen::kWidth * Screen::kHeight> cells{};  // the model as last rendered
-  bool valid = false;  // false: the terminal's contents are unknown; the next render repaints all
-  int columns = 0;     // model columns and rows the terminal shows
+  int columns = 0;  // model columns and rows the terminal shows
   int rows = 0;
   int originX = 0;  // the model cell at the terminal's upper-left corner
   int originY = 0;
   int modelCursorX = 0;  // the model's cursor as last rendered
   int modelCursorY = 0;
-  int cursorX = -1;  // the terminal's cursor in model cells; -1: unknown
-  int cursorY = -1;
   int attribute = -1;  // the attribute the terminal draws in; -1: unknown
 };
 

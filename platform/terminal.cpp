@@ -154,12 +154,6 @@ int nextKey(Terminal& t, const sigset_t& waitMask) {
   }
 }
 
-// True when the terminal already shows the screen as it stands: a frame would send nothing.
-bool showsAlready(const Terminal& t, const Screen& screen) {
-  return t.shown.valid && !screen.anyDirty && screen.cursorX == t.shown.cursorX &&
-         screen.cursorY == t.shown.cursorY && !repaintSignalPending();
-}
-
 // Sends a frame when `now` or when the last one is a frame's time old. Kept out of
 // terminalPresent, so that the test there stays a few instructions without a stack frame.
 [[gnu::noinline]] void sendFrameWhenDue(Terminal& t, Screen& screen, bool now) {
@@ -171,8 +165,8 @@ bool showsAlready(const Terminal& t, const Screen& screen) {
 
 void terminalPresent(void* context, Screen& screen, bool now) {
   auto& t = *static_cast<Terminal*>(context);
-  // A line rewritten unchanged for every record costs this test, not a clock read.
-  if (!now && showsAlready(t, screen)) return;
+  // A frame now would send nothing: no clock read.
+  if (!now && showsScreen(t.shown, screen) && !repaintSignalPending()) return;
   sendFrameWhenDue(t, screen, now);
 }
 
@@ -246,6 +240,8 @@ ConsoleDevice openConsoleDevice() {
   device.takeBreak = terminalTakeBreak;
   device.sleep = terminalSleep;
   device.beep = terminalBeep;
+  device.signals = &pendingSignals();
+  device.shown = &t->shown;
   return device;
 }
 

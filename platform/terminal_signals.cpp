@@ -16,9 +16,9 @@ struct HandlerTerminal {
 };
 HandlerTerminal handlerTerminal;
 
-std::atomic<bool> breakFlag{false};
-std::atomic<bool> repaintFlag{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flags are set in signal handlers");
+// kBreakSignal and kRepaintSignal, set by the handlers and taken by the device.
+std::atomic<unsigned> pending{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the bits are set in signal handlers");
 
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
 
@@ -31,11 +31,11 @@ void restoreTerminalMode() {
 }
 
 void onInterrupt(int) {
-  breakFlag.store(true);
+  pending.fetch_or(kBreakSignal);
 }
 
 void onResize(int) {
-  repaintFlag.store(true);
+  pending.fetch_or(kRepaintSignal);
 }
 
 void onTerminate(int signo) {
@@ -46,7 +46,7 @@ void onTerminate(int signo) {
 void onResume(int) {
   const int savedErrno = errno;
   if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSADRAIN, &handlerTerminal.raw);
-  repaintFlag.store(true);
+  pending.fetch_or(kRepaintSignal);
   errno = savedErrno;
 }
 
@@ -113,18 +113,22 @@ void restoreHandlers(const SavedHandlers& saved) {
   }
 }
 
+const std::atomic<unsigned>& pendingSignals() {
+  return pending;
+}
 bool takeBreakSignal() {
   // The plain load keeps the common case (no Ctrl-C) free of a locked instruction.
-  return breakFlag.load(std::memory_order_relaxed) && breakFlag.exchange(false);
+  return (pending.load(std::memory_order_relaxed) & kBreakSignal) != 0 &&
+         (pending.fetch_and(~kBreakSignal) & kBreakSignal) != 0;
 }
 bool breakSignalPending() {
-  return breakFlag.load();
+  return (pending.load() & kBreakSignal) != 0;
 }
 bool takeRepaintSignal() {
-  return repaintFlag.exchange(false);
+  return (pending.fetch_and(~kRepaintSignal) & kRepaintSignal) != 0;
 }
 bool repaintSignalPending() {
-  return repaintFlag.load();
+  return (pending.load() & kRepaintSignal) != 0;
 }
 
 sigset_t blockWaitSignals() {

@@ -1,7 +1,7 @@
 // The signals the console device answers, and the process-wide state their handlers use: the
-// Ctrl-Break and repaint flags and a copy of the terminal modes to restore or set again.
+// Ctrl-Break and repaint bits and a copy of the terminal modes to restore or set again.
 //
-// SIGINT sets the break flag. With a terminal: SIGTERM and SIGHUP reset the attributes, restore
+// SIGINT sets the break bit. With a terminal: SIGTERM and SIGHUP reset the attributes, restore
 // the saved mode and end the process with 128 + the signal number; SIGTSTP restores the saved
 // mode and stops; SIGCONT sets raw mode again and asks for a repaint; SIGWINCH asks for a repaint.
 // None of them restarts an interrupted wait, so a waiting device notices them at once. A signal
@@ -10,6 +10,10 @@
 
 #include <signal.h>
 #include <termios.h>
+
+#include <atomic>
+
+#include "platform/console_device.h"
 
 namespace skorv {
 
@@ -33,6 +37,8 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
 // Puts back the handlers kept in `saved` and forgets the terminal.
 void restoreHandlers(const SavedHandlers& saved);
 
+// The signal bits (kBreakSignal, kRepaintSignal) that wait to be taken, for ConsoleDevice::signals.
+const std::atomic<unsigned>& pendingSignals();
 // True once for each Ctrl-C since the last call.
 bool takeBreakSignal();
 // True while a Ctrl-C has not been taken.

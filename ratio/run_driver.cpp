@@ -69,21 +69,28 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
+// A held user found within the limit: the reinstatement entry, and the raise when automatic.
+// Kept out of the record's path, which it would otherwise burden with saving registers.
+[[gnu::noinline]] Outcome reinstate(RunContext& run) {
+  const RatioText text(run.verdict.ratioValue);
+  if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user,
+                                          {run.verdict.ratioValue, text.view()});
+      o.stops()) {
+    return o;
+  }
+  if (isTrue(run.config.autoUpgrade)) {
+    raiseToReinstateLevel(run.user, run.config);
+    return writeUpgradeNote(run.console, run.reports);
+  }
+  return Outcome::proceed();
+}
+
 // The decisions for a record with a level: a held user may be reinstated (and raised), anyone
 // not skipped goes through the allowance gate and the ratio test.
 Outcome evaluateRecord(RunContext& run) {
   classify(run.user, run.config, run.verdict);
   if (run.verdict.reinstate) {
-    const RatioText text(run.verdict.ratioValue);
-    if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user,
-                                            {run.verdict.ratioValue, text.view()});
-        o.stops()) {
-      return o;
-    }
-    if (isTrue(run.config.autoUpgrade)) {
-      raiseToReinstateLevel(run.user, run.config);
-      if (Outcome o = writeUpgradeNote(run.console, run.reports); o.stops()) return o;
-    }
+    if (Outcome o = reinstate(run); o.stops()) return o;
   }
   if (!run.verdict.skipRecord) testAllowanceAndRatio(run.user, run.config, run.verdict);
   return Outcome::proceed();

@@ -445,5 +445,42 @@ TEST_F(ConsoleOutput, ProgressLineRewrittenForEveryRecordChangesNothing) {
   EXPECT_EQ(dev.streamed, expected);
 }
 
+// A device that tells the console which signals wait and what it shows is not called by a write
+// that would change nothing while no signal waits; a Ctrl-Break, a repaint or a device that no
+// longer shows the model still reaches it.
+TEST(ConsoleOnAReportingDevice, IsCalledOnlyWhenASignalWaitsOrTheDeviceIsBehind) {
+  struct Case {
+    const char* what;
+    void (*before)(ScriptedDevice&);
+    int presents;  // at the repeated write
+    bool broken;
+  };
+  const Case cases[] = {
+      {"nothing happened", [](ScriptedDevice&) {}, 0, false},
+      {"a Ctrl-Break arrived", [](ScriptedDevice& d) { d.sendBreak(); }, 1, true},
+      {"a repaint is asked for", [](ScriptedDevice& d) { d.signals |= kRepaintSignal; }, 1, false},
+      {"the device lost track", [](ScriptedDevice& d) { d.shows.valid = false; }, 1, false},
+      {"the device's cursor is elsewhere", [](ScriptedDevice& d) { d.shows.cursorX = 5; }, 1,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDevice dev;
+    dev.reportsShown = true;
+    Console console = makeConsole(dev.device());
+    moveCursor(console, 10, 3);
+    writeLine(console, "WRITING RECORD......");
+    ASSERT_EQ(dev.presents, 1);
+    c.before(dev);
+    moveCursor(console, 10, 3);
+    writeLine(console, "WRITING RECORD......");
+    EXPECT_EQ(dev.presents - 1, c.presents);
+    EXPECT_EQ(console.broken, c.broken);
+    EXPECT_EQ(dev.signals.load(), 0u);
+    EXPECT_EQ(screenRows(console.screen, 2, 2),
+              (Rows{c.broken ? "         ^CITING RECORD......" : "         WRITING RECORD......"}));
+  }
+}
+
 }  // namespace
 }  // namespace skorv

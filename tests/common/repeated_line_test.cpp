@@ -27,9 +27,12 @@ struct Side {
   ScriptedDevice device;
   Console console;
 
-  explicit Side(bool stream) : console(makeConsole(deviceOf(device, stream))) {}
+  // `reports`: the device tells the console its signals and what it shows, as a terminal does.
+  explicit Side(bool stream, bool reports = false)
+      : console(makeConsole(deviceOf(device, stream, reports))) {}
 
-  static ConsoleDevice deviceOf(ScriptedDevice& device, bool stream) {
+  static ConsoleDevice deviceOf(ScriptedDevice& device, bool stream, bool reports) {
+    device.reportsShown = reports;
     ConsoleDevice d = device.device();
     if (!stream) d.stream = nullptr;
     return d;
@@ -79,19 +82,21 @@ TEST(RepeatedLine, LeavesWhatMoveCursorAndWriteLineLeave) {
       {"the window cleared", 10, 3, "WRITING", [](Console& c) { clearWindow(c); }},
   };
   for (const RepeatCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Side repeated(c.stream);
-    Side plain(c.stream);
-    RepeatedLine line(c.x, c.y, c.text);
-    for (Side* side : {&repeated, &plain}) setForeground(side->console, 143);
-    for (int turn = 0; turn < 4; ++turn) {
-      line.write(repeated.console);
-      moveCursor(plain.console, c.x, c.y);
-      writeLine(plain.console, c.text);
-      expectSame(repeated, plain);
-      if (turn == 0 || turn == 1) {
-        c.between(repeated.console);
-        c.between(plain.console);
+    for (const bool reports : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reports ? ", on a reporting device" : ""));
+      Side repeated(c.stream, reports);
+      Side plain(c.stream, reports);
+      RepeatedLine line(c.x, c.y, c.text);
+      for (Side* side : {&repeated, &plain}) setForeground(side->console, 143);
+      for (int turn = 0; turn < 4; ++turn) {
+        line.write(repeated.console);
+        moveCursor(plain.console, c.x, c.y);
+        writeLine(plain.console, c.text);
+        expectSame(repeated, plain);
+        if (turn == 0 || turn == 1) {
+          c.between(repeated.console);
+          c.between(plain.console);
+        }
       }
     }
   }
@@ -100,22 +105,25 @@ TEST(RepeatedLine, LeavesWhatMoveCursorAndWriteLineLeave) {
 // A Ctrl-Break noticed at a repeated write is echoed where the line starts, as after moveCursor,
 // and the console is broken from then on.
 TEST(RepeatedLine, ACtrlBreakAtARepeatIsEchoedWhereTheLineStarts) {
-  Side repeated(false);
-  Side plain(false);
-  RepeatedLine line(10, 3, "WRITING RECORD......");
-  for (int turn = 0; turn < 3; ++turn) {
-    if (turn == 2) {
-      repeated.device.breakPending = true;
-      plain.device.breakPending = true;
+  for (const bool reports : {false, true}) {
+    SCOPED_TRACE(reports ? "on a reporting device" : "on a device that is asked");
+    Side repeated(false, reports);
+    Side plain(false, reports);
+    RepeatedLine line(10, 3, "WRITING RECORD......");
+    for (int turn = 0; turn < 3; ++turn) {
+      if (turn == 2) {
+        repeated.device.sendBreak();
+        plain.device.sendBreak();
+      }
+      line.write(repeated.console);
+      moveCursor(plain.console, 10, 3);
+      writeLine(plain.console, "WRITING RECORD......");
+      expectSame(repeated, plain);
     }
-    line.write(repeated.console);
-    moveCursor(plain.console, 10, 3);
-    writeLine(plain.console, "WRITING RECORD......");
-    expectSame(repeated, plain);
+    EXPECT_TRUE(repeated.console.broken);
+    EXPECT_EQ(screenRows(repeated.console.screen, 2, 3),
+              (std::vector<std::string>{"         ^CITING RECORD......", ""}));
   }
-  EXPECT_TRUE(repeated.console.broken);
-  EXPECT_EQ(screenRows(repeated.console.screen, 2, 3),
-            (std::vector<std::string>{"         ^CITING RECORD......", ""}));
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 // `breakPending` is set, or when the next queued entry is kCtrlBreak (which it takes). A kCtrlBreak
 // reached by readKey instead (a break while waiting for a key) is skipped and left pending for the
 // next takeBreak. present counts the calls and, like a terminal, clears the model's damage, adding
-// the number of damaged rows it was shown to `damagedRowsShown`. The console keeps a pointer to
-// the ScriptedDevice: keep it alive and in place while the console is used.
+// the number of damaged rows it was shown to `damagedRowsShown`. With `reportsShown`, the device
+// also gives the console its signal bits and what it shows, as a terminal does: `signals` must
+// then carry kBreakSignal while a break is pending (sendBreak does both), and present records the
+// model's cursor in `shows`. The console keeps a pointer to the ScriptedDevice: keep it alive and
+// in place while the console is used.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -35,6 +39,15 @@ struct ScriptedDevice {
   int damagedRowsShown = 0;   // damaged rows over all present calls
   int beeps = 0;
   int discards = 0;  // discardKeys calls
+  bool reportsShown = false;
+  std::atomic<unsigned> signals{0};
+  DeviceShows shows;
+
+  // A Ctrl-Break arriving now, with its signal bit.
+  void sendBreak() {
+    breakPending = true;
+    signals |= kBreakSignal;
+  }
 
   void type(std::string_view bytes) {
     for (char c : bytes) keys.push_back(static_cast<unsigned char>(c));
@@ -52,6 +65,8 @@ struct ScriptedDevice {
         dirty = false;
       }
       screen.anyDirty = false;
+      self.shows = DeviceShows{true, screen.cursorX, screen.cursorY};
+      self.signals &= ~kRepaintSignal;
     };
     d.stream = [](void* c, std::string_view bytes) { of(c).streamed += bytes; };
     d.readKey = [](void* c) {
@@ -76,10 +91,15 @@ struct ScriptedDevice {
       }
       const bool taken = self.breakPending;
       self.breakPending = false;
+      self.signals &= ~kBreakSignal;
       return taken;
     };
     d.sleep = [](void* c, int milliseconds) { of(c).sleeps.push_back(milliseconds); };
     d.beep = [](void* c) { ++of(c).beeps; };
+    if (reportsShown) {
+      d.signals = &signals;
+      d.shown = &shows;
+    }
     return d;
   }
 
