@@ -118,12 +118,7 @@ void writeText(Console& console, std::string_view text) {
 
 void writeLine(Console& console, std::string_view text) {
   if (!mayReadOrWrite(console)) return;
-  // A line the cells already show, on a device without a stream, only moves the cursor.
-  if (!console.device.stream && repeatsLastRun(console.screen, text)) {
-    moveToNextRow(console.screen);
-  } else {
-    putLineBytes(console, text);
-  }
+  putLineBytes(console, text);
   presentScreen(console, false);
 }
 

@@ -74,6 +74,17 @@ bool repeatsLastRun(const Screen& screen, std::string_view bytes, size_t room) {
          std::memcmp(last.bytes.data(), bytes.data(), length) == 0;
 }
 
+// True when `text` is the last glyph run, at the cursor in the current attribute, and a line end
+// after it would reach neither the window's last column nor its last row.
+bool lineRepeatsLastRun(const Screen& screen, std::string_view text) {
+  const Screen::GlyphRun& last = screen.lastRun;
+  const Rect& w = screen.window;
+  return last.length != 0 && last.length == text.size() && last.x == screen.cursorX &&
+         last.y == screen.cursorY && last.attribute == screen.attribute &&
+         screen.cursorX + static_cast<int>(last.length) <= w.right && screen.cursorY < w.bottom &&
+         std::memcmp(last.bytes.data(), text.data(), last.length) == 0;
+}
+
 // Writes the glyphs at the front of `bytes` that fit on the cursor's row of the window, up to the
 // first control byte, in one pass over the row's cells, wrapping after the last column. Returns
 // how many bytes it wrote (0 when the first byte is a control byte).
@@ -162,8 +173,10 @@ int putText(Screen& screen, std::string_view bytes) {
 }
 
 int putLine(Screen& screen, std::string_view text) {
-  if (repeatsLastRun(screen, text)) {
-    moveToNextRow(screen);
+  // The cells already show the line: only its line end moves the cursor, to the next row.
+  if (lineRepeatsLastRun(screen, text)) {
+    screen.cursorX = screen.window.left;
+    ++screen.cursorY;
     return 0;
   }
   return putText(screen, text) + putText(screen, "\r\n");

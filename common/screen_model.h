@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/console_device.h"
@@ -29,25 +28,6 @@ int putText(Screen& screen, std::string_view bytes);
 // again where it stands in the same attribute, without reaching the window's last column or row,
 // only moves the cursor to the start of the next row: the cells already show it.
 int putLine(Screen& screen, std::string_view text);
-
-// True when `text` is the last glyph run, at the cursor in the current attribute, and a line end
-// after it would reach neither the window's last column nor its last row: putLine then only
-// moves the cursor. Inline, as a status line rewritten for every record is tested here.
-inline bool repeatsLastRun(const Screen& screen, std::string_view text) {
-  const Screen::GlyphRun& last = screen.lastRun;
-  const Rect& w = screen.window;
-  return last.length != 0 && last.length == text.size() && last.x == screen.cursorX &&
-         last.y == screen.cursorY && last.attribute == screen.attribute &&
-         screen.cursorX + static_cast<int>(last.length) <= w.right && screen.cursorY < w.bottom &&
-         std::memcmp(last.bytes.data(), text.data(), last.length) == 0;
-}
-
-// Moves the cursor to the start of the next row, inside the window (the line end of a line
-// that repeatsLastRun).
-inline void moveToNextRow(Screen& screen) {
-  screen.cursorX = screen.window.left;
-  ++screen.cursorY;
-}
 
 // Blanks the cell before the cursor and moves the cursor onto it, going back to the previous
 // row's last column from the window's left edge. Does nothing at the window's upper-left corner.

@@ -24,7 +24,6 @@ struct Rect {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 struct Screen {

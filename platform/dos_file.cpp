@@ -149,10 +149,8 @@ Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& b
     if (const Error error = fill(file, count); error != kOk) return error;
     if (file.readEnd - file.readPos < count) return kShortRead;
   }
-  bytes = std::span<const uint8_t>(file.readBuffer.data() + file.readPos, count);
-  file.readPos += count;
-  file.position += count;
-  return kOk;
+  // Flushed and filled: the bytes are held now.
+  return readInPlace(file, count, bytes);
 }
 
 Error readExact(File& file, std::span<uint8_t> out) {
@@ -195,10 +193,10 @@ Error write(File& file, std::string_view bytes) {
 Error writeTextLine(File& file, std::string_view bytes) {
   constexpr std::string_view kLineEnd = "\r\n";
   // A line that fits goes into the buffer in one step.
-  if (file.fd >= 0 && roomFor(file, bytes.size() + kLineEnd.size())) {
-    file.readPos = file.readEnd = 0;
-    appendToBuffer(file, asBytes(bytes));
-    appendToBuffer(file, asBytes(kLineEnd));
+  if (const std::span<uint8_t> space = writeSpace(file, bytes.size() + kLineEnd.size());
+      !space.empty()) {
+    std::memcpy(space.data(), bytes.data(), bytes.size());
+    std::memcpy(space.data() + bytes.size(), kLineEnd.data(), kLineEnd.size());
     return kOk;
   }
   if (const Error error = write(file, bytes); error != kOk) return error;

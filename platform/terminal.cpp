@@ -66,9 +66,9 @@ int64_t coarseNanoseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Writes all of `bytes`, resuming after signals; gives up when the terminal has gone away.
-// Writes every byte. Gives up on an error, on a write that takes nothing, and when a terminal
-// opened non-blocking by someone else stays full for a second.
+// Writes every byte, resuming after signals. Gives up on an error (the terminal has gone away), on
+// a write that takes nothing, and when a terminal opened non-blocking by someone else stays full
+// for a second.
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -154,20 +154,15 @@ int nextKey(Terminal& t, const sigset_t& waitMask) {
   }
 }
 
-// Sends a frame when `now` or when the last one is a frame's time old. Kept out of
-// terminalPresent, so that the test there stays a few instructions without a stack frame.
-[[gnu::noinline]] void sendFrameWhenDue(Terminal& t, Screen& screen, bool now) {
-  const int64_t time = coarseNanoseconds();
-  if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
-  t.lastFrameNanoseconds = time;
-  sendFrame(t, screen);
-}
-
+// Sends a frame when `now` or when the last one is a frame's time old.
 void terminalPresent(void* context, Screen& screen, bool now) {
   auto& t = *static_cast<Terminal*>(context);
   // A frame now would send nothing: no clock read.
   if (!now && showsScreen(t.shown, screen) && !repaintSignalPending()) return;
-  sendFrameWhenDue(t, screen, now);
+  const int64_t time = coarseNanoseconds();
+  if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
+  t.lastFrameNanoseconds = time;
+  sendFrame(t, screen);
 }
 
 int terminalReadKey(void* context) {
