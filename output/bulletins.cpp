@@ -385,29 +385,38 @@ Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
 }
 
 Outcome createBulletinFile(Console& console, dos::File& file, std::string_view name,
-                           std::string_view location) {
-  if (dos::Error e = dos::create(file, name); e != dos::kOk) {
+                           std::span<const dos::FileIdentity> guarded, std::string_view location) {
+  if (dos::Error e = dos::create(file, name, guarded); e != dos::kOk) {
     return failedOperation(console, e, location);
   }
   return Outcome::proceed();
 }
 
-Outcome closeBulletinFile(Console& console, dos::File& file, std::string_view location) {
-  if (dos::Error e = dos::close(file); e != dos::kOk) return failedOperation(console, e, location);
+// On the disk before it is closed: a full disk or a failing one is found before the user file
+// is replaced.
+Outcome closeBulletinFile(Console& console, dos::File& file, std::string_view syncLocation,
+                          std::string_view closeLocation) {
+  if (dos::Error e = dos::sync(file); e != dos::kOk) {
+    return failedOperation(console, e, syncLocation);
+  }
+  if (dos::Error e = dos::close(file); e != dos::kOk) {
+    return failedOperation(console, e, closeLocation);
+  }
   return Outcome::proceed();
 }
 
 }  // namespace
 
-Outcome openBulletins(Console& console, Bulletins& bulletins) {
-  if (Outcome o =
-          createBulletinFile(console, bulletins.plain, kPlainBulletinName, "create SKORV.bbs");
+Outcome openBulletins(Console& console, Bulletins& bulletins,
+                      std::span<const dos::FileIdentity> guarded) {
+  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName, guarded,
+                                     "create SKORV.bbs");
       o.stops()) {
     return o;
   }
   if (Outcome o = writePlainHeader(console, bulletins); o.stops()) return o;
-  if (Outcome o =
-          createBulletinFile(console, bulletins.colour, kColourBulletinName, "create SKORV.cbs");
+  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName, guarded,
+                                     "create SKORV.cbs");
       o.stops()) {
     return o;
   }
@@ -424,7 +433,8 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   Line plain = plainLineStart();
   addColumnRule(plain, '*', '|', '|');
   if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
-  if (Outcome o = closeBulletinFile(console, bulletins.plain, "close SKORV.bbs"); o.stops()) {
+  if (Outcome o = closeBulletinFile(console, bulletins.plain, "sync SKORV.bbs", "close SKORV.bbs");
+      o.stops()) {
     return o;
   }
 
@@ -435,7 +445,7 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
   if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
-  return closeBulletinFile(console, bulletins.colour, "close SKORV.cbs");
+  return closeBulletinFile(console, bulletins.colour, "sync SKORV.cbs", "close SKORV.cbs");
 }
 
 }  // namespace skorv

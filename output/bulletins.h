@@ -3,6 +3,8 @@
 // "SKORV.cbs". Every failure is the failed-operation stop.
 #pragma once
 
+#include <span>
+
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/outcome.h"
@@ -21,15 +23,18 @@ struct Bulletins {
 };
 
 // Creates "SKORV.bbs" and writes its header, then creates "SKORV.cbs" and writes its header.
-// A failed creation or write: the failed-operation stop.
-Outcome openBulletins(Console& console, Bulletins& bulletins);
+// A failed creation or write: the failed-operation stop; a bulletin that would be one of
+// `guarded` under another name is not created (5).
+Outcome openBulletins(Console& console, Bulletins& bulletins,
+                      std::span<const dos::FileIdentity> guarded);
 
 // Appends the user's line to both files when the user's level is the bulletin level; writes
 // nothing for any other level. A failed write: the failed-operation stop.
 Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
                           const ConfigRecord& config);
 
-// Appends the footers and closes both files. A failed write or close: the failed-operation stop.
+// Appends the footers, puts both files on the disk and closes them. A failed write, sync or close:
+// the failed-operation stop.
 Outcome closeBulletins(Console& console, Bulletins& bulletins);
 
 }  // namespace skorv

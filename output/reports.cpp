@@ -80,8 +80,8 @@ Outcome stopOnError(Console& console, dos::Error error, std::string_view operati
 
 // The creation's failure is tested here: its own line and a normal exit code.
 Outcome createReport(Console& console, dos::File& file, const char* name,
-                     std::string_view message) {
-  if (dos::create(file, name) == dos::kOk) return Outcome::proceed();
+                     std::span<const dos::FileIdentity> guarded, std::string_view message) {
+  if (dos::create(file, name, guarded) == dos::kOk) return Outcome::proceed();
   writeLine(console, message);
   if (console.broken) return breakOutcome(console);
   return Outcome::exit(0);
@@ -89,13 +89,14 @@ Outcome createReport(Console& console, dos::File& file, const char* name,
 
 }  // namespace
 
-Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config) {
-  if (Outcome o = createReport(console, reports.violations, kViolationReportName,
+Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
+                    std::span<const dos::FileIdentity> guarded) {
+  if (Outcome o = createReport(console, reports.violations, kViolationReportName, guarded,
                                "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
       o.stops()) {
     return o;
   }
-  if (Outcome o = createReport(console, reports.reinstatements, kReinstatementReportName,
+  if (Outcome o = createReport(console, reports.reinstatements, kReinstatementReportName, guarded,
                                "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
       o.stops()) {
     return o;
@@ -140,6 +141,14 @@ Outcome writeUpgradeNote(Console& console, Reports& reports) {
   const dos::Error error = writeText<kEntryLimit>(
       reports.reinstatements, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); });
   return stopOnError(console, error, "write", kReinstatementReportName);
+}
+
+Outcome syncReports(Console& console, Reports& reports) {
+  if (Outcome o = stopOnError(console, dos::sync(reports.violations), "sync", kViolationReportName);
+      o.stops()) {
+    return o;
+  }
+  return stopOnError(console, dos::sync(reports.reinstatements), "sync", kReinstatementReportName);
 }
 
 Outcome closeReports(Console& console, Reports& reports) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/config_record.h"
@@ -35,9 +36,10 @@ struct ReportedRatio {
 
 // Creates "SKORV.RPT", then "SKORVOFF.RPT", then writes the FILE or BYTE heading for the
 // upper-cased ratio kind (none for any other kind) to SKORV.RPT. A file that cannot be created:
-// its "ERROR OPEN REPORT FILE" line on the console and exit code 0. A failed write: the
-// failed-operation stop.
-Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config);
+// its "ERROR OPEN REPORT FILE" line on the console and exit code 0; so is one that would be one
+// of `guarded` under another name. A failed write: the failed-operation stop.
+Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
+                    std::span<const dos::FileIdentity> guarded);
 
 // Appends the seven lines of a violator's entry to SKORV.RPT, the separator last.
 // A failed write: the failed-operation stop.
@@ -52,6 +54,10 @@ Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRe
 // Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
 // A failed write: the failed-operation stop.
 Outcome writeUpgradeNote(Console& console, Reports& reports);
+
+// Puts SKORV.RPT, then SKORVOFF.RPT, on the disk, so that closing them later writes nothing.
+// A failed write or sync: the failed-operation stop.
+Outcome syncReports(Console& console, Reports& reports);
 
 // Closes SKORV.RPT, then SKORVOFF.RPT. A failed close: the failed-operation stop.
 Outcome closeReports(Console& console, Reports& reports);

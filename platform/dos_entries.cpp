@@ -13,6 +13,10 @@ char lowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool isLowerAscii(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return lowerAscii(x) == lowerAscii(y);
@@ -36,6 +40,14 @@ std::vector<std::string> entriesMatching(std::string_view name) {
 
 bool isReadOnly(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string spelledLike(std::string_view name, std::string_view model) {
+  std::string spelled(name);
+  for (size_t i = 0; i < spelled.size() && i < model.size(); ++i) {
+    if (isLowerAscii(model[i])) spelled[i] = lowerAscii(spelled[i]);
+  }
+  return spelled;
 }
 
 std::string resolveName(std::string_view name) {

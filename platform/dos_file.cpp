@@ -26,8 +26,28 @@ constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
 // A name that keeps turning up and vanishing again (a dangling link) is given up after this.
 constexpr int kCreateAttempts = 3;
 
-// Takes over an open descriptor, or closes it and refuses a directory and, when the file is to be
-// written, a read-only file (5).
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileIdentity identityFrom(const struct stat& status) {
+  return {.device = static_cast<uint64_t>(status.st_dev),
+          .inode = static_cast<uint64_t>(status.st_ino),
+          .size = static_cast<uint64_t>(status.st_size),
+          .modifiedNs = nanoseconds(status.st_mtim),
+          .changedNs = nanoseconds(status.st_ctim),
+          .owner = status.st_uid,
+          .group = status.st_gid,
+          .mode = static_cast<uint32_t>(status.st_mode & 07777)};
+}
+
+// Board files are opened without waiting: a FIFO or a device of the name opens at once (and is
+// then refused), where a plain open would wait for a writer or a carrier. A regular file ignores
+// the flag.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Takes over an open descriptor, or closes it and refuses anything but a regular file and, when
+// the file is to be written, a read-only file (5).
 Error adopt(File& file, int fd, std::string_view name, std::string entry, bool writing) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
@@ -35,23 +55,31 @@ Error adopt(File& file, int fd, std::string_view name, std::string entry, bool w
     ::close(fd);
     return error;
   }
-  if (S_ISDIR(status.st_mode) || (writing && isReadOnly(status))) {
+  if (!S_ISREG(status.st_mode) || (writing && isReadOnly(status))) {
     ::close(fd);
     return kAccessDenied;
   }
+  struct stat link {};
   file = File{};
   file.fd = fd;
   file.name = std::string(name);
+  file.throughLink = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   file.entry = std::move(entry);
-  file.size = static_cast<uint64_t>(status.st_size);
+  file.identity = identityFrom(status);
+  file.size = file.identity.size;
   return kOk;
 }
 
 Error openResolved(File& file, std::string_view name, int flags, bool writing) {
   std::string entry = resolveName(name);
-  const int fd = ::open(entry.c_str(), flags | O_CLOEXEC);
+  const int fd = ::open(entry.c_str(), flags | kOpenFlags);
   if (fd < 0) return fromErrno(errno);
   return adopt(file, fd, name, std::move(entry), writing);
+}
+
+void closeRefused(File& file) {
+  ::close(file.fd);
+  file = File{};
 }
 
 // Writes all bytes at the offset. Stopping short (0 written, or an error after some bytes): 101.
@@ -115,29 +143,80 @@ Error openForReading(File& file, std::string_view name) {
   return openResolved(file, name, O_RDONLY, false);
 }
 
-Error create(File& file, std::string_view name) {
+Error create(File& file, std::string_view name, std::span<const FileIdentity> guarded) {
   std::string entry = resolveName(name);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    int fd = ::open(entry.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(entry.c_str(), O_RDWR | kOpenFlags);
     if (fd >= 0) {
-      // Truncated only once it is known not to be read-only.
+      // Truncated only once it is known to be a writable regular file and none of the guarded.
       if (const Error error = adopt(file, fd, name, entry, true); error != kOk) return error;
+      for (const FileIdentity& kept : guarded) {
+        if (sameFile(file.identity, kept)) {
+          closeRefused(file);
+          return kAccessDenied;
+        }
+      }
       if (::ftruncate(file.fd, 0) != 0) {
         const Error error = fromErrno(errno);
-        ::close(file.fd);
-        file.fd = -1;
+        closeRefused(file);
         return error;
       }
       file.size = 0;
       return kOk;
     }
     if (errno != ENOENT) return fromErrno(errno);
-    fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
     // A new file is ours to write whatever mode the umask left it.
     if (fd >= 0) return adopt(file, fd, name, entry, false);
     if (errno != EEXIST) return fromErrno(errno);
   }
   return kAccessDenied;
+}
+
+Error createFresh(File& file, std::string_view name) {
+  const std::string entry = resolveName(name);
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode) || isReadOnly(status)) return kAccessDenied;
+    if (::unlink(entry.c_str()) != 0 && errno != ENOENT) return fromErrno(errno);
+  } else if (errno != ENOENT) {
+    return fromErrno(errno);
+  }
+  // Whatever appears under the name meanwhile is not written through: the open fails.
+  const int fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600);
+  if (fd < 0) return fromErrno(errno);
+  return adopt(file, fd, name, entry, false);
+}
+
+Error copyOwnerAndMode(File& file, const FileIdentity& model) {
+  if (file.fd < 0) return kFileNotOpen;
+  if (model.owner != file.identity.owner || model.group != file.identity.group) {
+    if (::fchown(file.fd, model.owner, model.group) != 0) {
+      if (errno != EPERM) return fromErrno(errno);
+      // Only root gives a file away; the group alone is given where this account belongs to it,
+      // and stays as it is otherwise.
+      (void)::fchown(file.fd, static_cast<uid_t>(-1), model.group);
+    }
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  if (::fchmod(file.fd, model.mode) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error applyCreationMode(File& file) {
+  if (file.fd < 0) return kFileNotOpen;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(file.fd, 0666 & ~mask) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error identityOf(std::string_view name, FileIdentity& identity) {
+  const std::string entry = resolveName(name);
+  struct stat status {};
+  if (::stat(entry.c_str(), &status) != 0) return fromErrno(errno);
+  identity = identityFrom(status);
+  return kOk;
 }
 
 Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& bytes) {

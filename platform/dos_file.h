@@ -4,7 +4,9 @@
 // directory's entries (the exact spelling wins, else the first match in byte order); creating over
 // a name that exists in another case reuses that entry and its spelling. A file without any write
 // permission bit is read-only for everyone, root included. A rename never replaces its target.
-// Every operation returns a DOS error number, 0 for success.
+// Only regular files are opened: a directory, FIFO, device or socket of the name is refused with 5,
+// and finding that out never waits on it. Every operation returns a DOS error number, 0 for
+// success.
 #pragma once
 
 #include <algorithm>
@@ -28,12 +30,37 @@ inline constexpr Error kDiskFull = 101;
 inline constexpr Error kFileNotOpen = 103;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
 
+// What identifies a file on its disk, and what a change to it or to its attributes alters.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;  // last change of the data
+  int64_t changedNs = 0;   // last change of the data or of the attributes
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;  // the permission bits
+};
+
+// True when both name the same file on the same disk (another name of it, a hard or symbolic
+// link, included).
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+// True when `now` is the same file as `then`, of the same size, its data and attributes unchanged.
+inline bool unchangedSince(const FileIdentity& now, const FileIdentity& then) {
+  return sameFile(now, then) && now.size == then.size && now.modifiedNs == then.modifiedNs &&
+         now.changedNs == then.changedNs;
+}
+
 // An open file with a read buffer and a write buffer. Records and lines go through the buffers,
 // not one system call each; a write error may therefore surface at a later write, flush or close.
 struct File {
   int fd = -1;
-  std::string name;   // the name the program used, for messages ("USER.CTL")
-  std::string entry;  // the directory entry actually opened
+  std::string name;          // the name the program used, for messages ("USER.CTL")
+  std::string entry;         // the directory entry actually opened
+  FileIdentity identity;     // the file as it was when opened
+  bool throughLink = false;  // the entry is a symbolic link to the file opened
   std::vector<uint8_t> readBuffer;
   size_t readPos = 0;                // next unread byte in readBuffer
   size_t readEnd = 0;                // bytes held in readBuffer
@@ -52,14 +79,31 @@ Error fromErrno(int err);
 // The directory entry in the current directory that the DOS name means: the exact spelling if it
 // exists, else the first entry in byte order equal to it ignoring ASCII case, else the name itself.
 std::string resolveName(std::string_view name);
+// `name` in the case of `model`, letter by letter ("USER.OLX" like "user.ctl" is "user.olx"): the
+// spelling a file takes that stands in for another one's entry.
+std::string spelledLike(std::string_view name, std::string_view model);
 
 // Opens an existing file for reading and writing. Missing: 2; read-only or a directory: 5.
 [[nodiscard]] Error openExisting(File& file, std::string_view name);
 // Opens an existing file for reading only (used where the program only tests for presence).
 [[nodiscard]] Error openForReading(File& file, std::string_view name);
-// Creates the file, or truncates an existing one (any case). Read-only existing file or a
-// directory of that name: 5.
-[[nodiscard]] Error create(File& file, std::string_view name);
+// Creates the file, or truncates an existing one (any case). Read-only existing file, a directory
+// or any other file that is not a regular one: 5. An existing file that is one of `guarded`
+// (through a link or another name) is refused with 5 before anything is changed.
+[[nodiscard]] Error create(File& file, std::string_view name,
+                           std::span<const FileIdentity> guarded = {});
+// Creates the file anew, readable and writable by its owner alone: an existing entry of the name
+// is removed first (a symbolic link as a link, never its target), and the new file is made
+// exclusively, never through a link. An existing read-only file or a directory: 5.
+[[nodiscard]] Error createFresh(File& file, std::string_view name);
+// Gives the open file the owner, group and permission bits of `model`. An owner that this process
+// may not give (only root may) is left as it is, the group and mode still given. A failure: its
+// error number.
+[[nodiscard]] Error copyOwnerAndMode(File& file, const FileIdentity& model);
+// Gives the open file the permission bits an ordinary creation gives: 0666 less the umask.
+[[nodiscard]] Error applyCreationMode(File& file);
+// The identity of the file the DOS name means now, following a symbolic link. Missing: 2.
+[[nodiscard]] Error identityOf(std::string_view name, FileIdentity& identity);
 
 // Reads exactly out.size() bytes. Fewer bytes left in the file: 100 (position unchanged).
 [[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/board_checks.h"
 #include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
@@ -18,6 +19,7 @@ Outcome loadConfiguration(RunContext& run) {
     writeLine(run.console, "Please run INSTALL first");
     return Outcome::exit(1);
   }
+  run.guardedFiles.push_back(file.identity);
   if (dos::Error e = readConfig(file, run.config); e != dos::kOk) {
     return failedOperation(run.console, e, "read SKORV.CFG");
   }
@@ -36,25 +38,59 @@ Outcome openUserFile(RunContext& run) {
     writeLine(run.console, " please make sure that you are in the GT main directory");
     return Outcome::exit(1);
   }
+  // Replacing a link would leave the file it points to as it was.
+  if (run.rewriteActive && run.userFile.throughLink) {
+    return refuseLinkedFile(run.console, kUserFileName);
+  }
+  run.guardedFiles.push_back(run.userFile.identity);
+  if (dos::FileIdentity backup; dos::identityOf(kBackupUserFileName, backup) == dos::kOk) {
+    run.guardedFiles.push_back(backup);
+  }
+  return Outcome::proceed();
+}
+
+// Every name the run will open, create, erase or rename must mean one entry.
+Outcome refuseAmbiguousRunNames(RunContext& run) {
+  if (Outcome o = refuseAmbiguousNames(
+          run.console, {kUserFileName, kViolationReportName, kReinstatementReportName});
+      o.stops()) {
+    return o;
+  }
+  if (isTrue(run.config.createBulletin)) {
+    if (Outcome o = refuseAmbiguousNames(run.console, {kPlainBulletinName, kColourBulletinName});
+        o.stops()) {
+      return o;
+    }
+  }
+  if (run.rewriteActive) {
+    return refuseAmbiguousNames(run.console, {kTemporaryUserFileName, kBackupUserFileName});
+  }
   return Outcome::proceed();
 }
 
 }  // namespace
 
 Outcome openRunFiles(RunContext& run) {
+  if (Outcome o = lockBoard(run.console, run.boardLock); o.stops()) return o;
+  if (Outcome o = refuseAmbiguousNames(run.console, {kConfigName}); o.stops()) return o;
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
+  if (Outcome o = refuseAmbiguousRunNames(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
   if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = openBulletins(run.console, run.bulletins); o.stops()) return o;
+    if (Outcome o = openBulletins(run.console, run.bulletins, run.guardedFiles); o.stops()) {
+      return o;
+    }
   }
   if (run.rewriteActive) {
-    if (Outcome o = createTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
+    if (Outcome o =
+            createTemporaryUserFile(run.console, run.temporaryUserFile, run.userFile.identity);
+        o.stops()) {
       return o;
     }
     // The new user file is as long as the old one.
     dos::reserveSpace(run.temporaryUserFile.file, run.userFile.size);
   }
-  return openReports(run.console, run.reports, run.config);
+  return openReports(run.console, run.reports, run.config, run.guardedFiles);
 }
 
 namespace {
@@ -150,7 +186,14 @@ Outcome shutDown(RunContext& run) {
     return failedOperation(run.console, e, "close USER.CTL");
   }
   if (run.rewriteActive) {
-    if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile); o.stops()) return o;
+    if (Outcome o = closeTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
+      return o;
+    }
+    // The reports, the record of who is changed, are on the disk before anyone is.
+    if (Outcome o = syncReports(run.console, run.reports); o.stops()) return o;
+    if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile, run.userFile); o.stops()) {
+      return o;
+    }
   }
   if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
   restoreNormalAttribute(run.console);

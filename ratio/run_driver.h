@@ -2,11 +2,14 @@
 // once in file order, close or swap the files.
 #pragma once
 
+#include <vector>
+
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
 #include "output/bulletins.h"
 #include "output/reports.h"
+#include "platform/directory_lock.h"
 #include "platform/dos_file.h"
 #include "platform/graphics.h"
 #include "ratio/ratio_evaluation.h"
@@ -19,6 +22,7 @@ struct RunContext {
   explicit RunContext(Console& c) : console(c) {}
 
   Console& console;
+  dos::DirectoryLock boardLock;  // held from start-up to exit: one run at a time
   ConfigRecord config;
   dos::File userFile;
   UserRecord user;                      // the current record, reused from record to record
@@ -28,11 +32,15 @@ struct RunContext {
   Bulletins bulletins;                  // open while createBulletin is on
   TemporaryUserFile temporaryUserFile;  // the new user file, open while rewriteActive
   Reports reports;
+  // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
+  std::vector<dos::FileIdentity> guardedFiles;
 };
 
-// Start-up's files: loads the configuration, opens the user file, the bulletins (when
-// createBulletin), the temporary user file (when rewriteActive) and the reports, in that order.
-// Returns the stop of the first that fails, its message written on the console.
+// Start-up's files: takes the board's lock, loads the configuration, opens the user file, the
+// bulletins (when createBulletin), the temporary user file (when rewriteActive) and the reports,
+// in that order. Before anything is created it stops when another run holds the board, when a
+// name the run uses matches several entries, or when a user file to be replaced is a symbolic
+// link. Returns the stop of the first that fails, its message written on the console.
 Outcome openRunFiles(RunContext& run);
 
 // One turn of the record loop: reads the next record, evaluates it and writes what it yields

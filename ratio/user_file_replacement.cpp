@@ -1,28 +1,47 @@
 #include "ratio/user_file_replacement.h"
 
+#include <string>
+
 namespace skorv {
 namespace {
-
-constexpr char kUserFileName[] = "USER.CTL";
 
 Outcome stopOnError(Console& console, dos::Error error, std::string_view location) {
   if (error != dos::kOk) return failedOperation(console, error, location);
   return Outcome::proceed();
 }
 
-// Erases the backup of the previous rewriting run when it can be opened. One that cannot be
-// opened stays, and the rename onto its name fails.
-Outcome eraseOldBackup(Console& console) {
+// Erases the backup of the previous rewriting run when it can be opened, and gives its entry. One
+// that cannot be opened (a symbolic link is not opened) stays, and the rename onto its name fails.
+Outcome eraseOldBackup(Console& console, std::string& oldEntry) {
   dos::File backup;
   if (dos::openForReading(backup, kBackupUserFileName) != dos::kOk) return Outcome::proceed();
+  const bool linked = backup.throughLink;
   if (Outcome o = stopOnError(console, dos::close(backup), "close USER.OLX"); o.stops()) return o;
-  return stopOnError(console, dos::erase(kBackupUserFileName), "erase USER.OLX");
+  if (linked) return Outcome::proceed();
+  oldEntry = backup.entry;
+  return stopOnError(console, dos::erase(backup.entry), "erase USER.OLX");
+}
+
+// True when the user file's entry still holds the file the run opened, as it was then.
+bool unchangedDuringRun(const dos::File& userFile) {
+  dos::FileIdentity now;
+  return dos::identityOf(userFile.entry, now) == dos::kOk &&
+         dos::unchangedSince(now, userFile.identity);
+}
+
+Outcome dropChangedRun(Console& console, const TemporaryUserFile& temporary) {
+  (void)dos::erase(temporary.file.entry);
+  writeLine(console, "USER.CTL changed during the run: nothing was replaced");
+  if (Outcome o = breakOutcome(console); o.stops()) return o;
+  return Outcome::exit(kExitUserFileChanged);
 }
 
 }  // namespace
 
-Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
-  if (dos::create(temporary.file, kTemporaryUserFileName) != dos::kOk) {
+Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
+                                const dos::FileIdentity& userFile) {
+  if (dos::createFresh(temporary.file, kTemporaryUserFileName) != dos::kOk ||
+      dos::copyOwnerAndMode(temporary.file, userFile) != dos::kOk) {
     setForeground(console, 140);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
     setForeground(console, 7);
@@ -39,22 +58,28 @@ Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRe
   return stopOnError(console, writeUser(temporary.file, user), "write $$USER!.CTL");
 }
 
-Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary) {
+Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
   // The new file reaches the disk before any name changes; a failed sync is never retried.
   if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync $$USER!.CTL"); o.stops()) {
     return o;
   }
-  if (Outcome o = stopOnError(console, dos::close(temporary.file), "close $$USER!.CTL");
+  return stopOnError(console, dos::close(temporary.file), "close $$USER!.CTL");
+}
+
+Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
+                        const dos::File& userFile) {
+  // A write between this test and the rename below is still possible, if far less likely.
+  if (!unchangedDuringRun(userFile)) return dropChangedRun(console, temporary);
+  std::string oldBackup;
+  if (Outcome o = eraseOldBackup(console, oldBackup); o.stops()) return o;
+  const std::string backup =
+      oldBackup.empty() ? dos::spelledLike(kBackupUserFileName, userFile.entry) : oldBackup;
+  if (Outcome o =
+          stopOnError(console, dos::renameNoReplace(userFile.entry, backup), "rename USER.CTL");
       o.stops()) {
     return o;
   }
-  if (Outcome o = eraseOldBackup(console); o.stops()) return o;
-  if (Outcome o = stopOnError(console, dos::renameNoReplace(kUserFileName, kBackupUserFileName),
-                              "rename USER.CTL");
-      o.stops()) {
-    return o;
-  }
-  if (Outcome o = stopOnError(console, dos::renameNoReplace(kTemporaryUserFileName, kUserFileName),
+  if (Outcome o = stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry),
                               "rename $$USER!.CTL");
       o.stops()) {
     return o;

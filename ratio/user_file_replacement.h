@@ -10,7 +10,9 @@
 //   everything; a USER.OLX that cannot be opened is not erased, and the rename onto it fails;
 // - between the two renames USER.OLX holds the old file and $$USER!.CTL the complete new one;
 //   after the second rename USER.CTL holds the new file, and the directory is synced.
-// Renames never replace, so no step ever destroys the only copy of a user file.
+// Renames never replace, so no step ever destroys the only copy of a user file. A USER.CTL that
+// the board changed while the run read it (a record appended, a level changed) is not swapped
+// away: the new file is dropped and the board's file stays.
 #pragma once
 
 #include "common/console.h"
@@ -23,6 +25,7 @@ namespace skorv {
 
 inline constexpr char kTemporaryUserFileName[] = "$$USER!.CTL";
 inline constexpr char kBackupUserFileName[] = "USER.OLX";
+inline constexpr int kExitUserFileChanged = 76;
 
 // The new user file while it is written, and the progress line shown for every record.
 struct TemporaryUserFile {
@@ -30,17 +33,27 @@ struct TemporaryUserFile {
   RepeatedLine progress{10, 3, "WRITING RECORD......"};
 };
 
-// Creates (or truncates) "$$USER!.CTL" and says so on the console. When it cannot be created:
-// the "Unable to OPEN" line and exit code 1.
-Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
+// Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first), with the owner, group
+// and mode of the user file, and says so on the console. When it cannot be created: the
+// "Unable to OPEN" line and exit code 1.
+Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
+                                const dos::FileIdentity& userFile);
 
 // Shows the progress line and appends the record to the temporary file. A failed write: the
 // failed-operation stop.
 Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user);
 
-// Syncs and closes the temporary file, erases the old backup, renames USER.CTL to USER.OLX and
-// the temporary file to USER.CTL, then syncs the directory. Called after USER.CTL is closed.
-// Any failed step: the failed-operation stop, with no further step run.
-Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary);
+// Puts the temporary file on the disk and closes it: the first step of the swap, after USER.CTL
+// is closed. A failed sync or close: the failed-operation stop.
+Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
+
+// The rest of the swap, once the temporary file is closed: erases the old backup, renames
+// USER.CTL to USER.OLX and the temporary file to USER.CTL, then syncs the directory. `userFile` is
+// the closed USER.CTL the run read. The renamed files keep the spelling of the entries they take
+// the place of. Any failed step: the failed-operation stop, with no further step run. A USER.CTL
+// that is no longer the file the run opened, as it was then: the temporary file erased, the line
+// "USER.CTL changed during the run: nothing was replaced" and exit 76.
+Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
+                        const dos::File& userFile);
 
 }  // namespace skorv

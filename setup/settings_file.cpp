@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/board_checks.h"
+#include "platform/directory_lock.h"
 #include "platform/dos_file.h"
 
 namespace skorv {
@@ -9,6 +11,7 @@ namespace {
 
 constexpr std::string_view kReadLocation = "read SKORV.cfg";
 constexpr std::string_view kCreateLocation = "create SKORV.cfg";
+constexpr std::string_view kCreateTempLocation = "create SKORV.$$$";
 constexpr std::string_view kWriteLocation = "write SKORV.cfg";
 constexpr std::string_view kCloseLocation = "close SKORV.cfg";
 constexpr std::string_view kRenameLocation = "rename SKORV.cfg";
@@ -20,28 +23,33 @@ struct FileFailure {
   bool failed() const { return error != dos::kOk; }
 };
 
-// Creating "SKORV.cfg" would be refused with 5 for a read-only entry or a directory of that name;
-// so is opening it for reading and writing, which changes nothing.
-FileFailure checkCreatable() {
-  dos::File existing;
+// Creating "SKORV.cfg" would be refused with 5 for a read-only entry, a directory or any other
+// file that is not a regular one; so is opening it for reading and writing, which changes
+// nothing. The file found, if any, is left in `existing` (closed).
+FileFailure checkCreatable(dos::File& existing) {
   const dos::Error e = dos::openExisting(existing, kSettingsFileName);
   if (e == dos::kFileNotFound) return {};
   if (e != dos::kOk) return {e, kCreateLocation};
   return {dos::close(existing), kCreateLocation};
 }
 
-// The record in the temporary file, on the disk and closed. A failure removes the file again; a
-// failure of that removal is not reported over the first one.
-FileFailure writeTemporary(const ConfigRecord& config) {
+// The record in the temporary file, with the owner, group and mode of the file it replaces (or
+// those of a new file when there is none), on the disk and closed. A failure removes the file
+// again; a failure of that removal is not reported over the first one.
+FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing) {
   dos::File temp;
-  if (dos::Error e = dos::create(temp, kSettingsTempName); e != dos::kOk) {
-    return {e, kCreateLocation};
+  if (dos::Error e = dos::createFresh(temp, kSettingsTempName); e != dos::kOk) {
+    return {e, kCreateTempLocation};
   }
-  FileFailure failure{writeConfig(temp, config), kWriteLocation};
+  const bool replacing = !existing.entry.empty();
+  FileFailure failure{
+      replacing ? dos::copyOwnerAndMode(temp, existing.identity) : dos::applyCreationMode(temp),
+      kCreateTempLocation};
+  if (!failure.failed()) failure = {writeConfig(temp, config), kWriteLocation};
   if (!failure.failed()) failure = {dos::sync(temp), kWriteLocation};
   const dos::Error closed = dos::close(temp);
   if (!failure.failed()) failure = {closed, kCloseLocation};
-  if (failure.failed()) (void)dos::erase(kSettingsTempName);
+  if (failure.failed()) (void)dos::erase(temp.entry);
   return failure;
 }
 
@@ -70,8 +78,15 @@ Outcome loadSettings(Console& console, ConfigRecord& config) {
 }
 
 Outcome writeSettings(Console& console, const ConfigRecord& config) {
-  FileFailure failure = checkCreatable();
-  if (!failure.failed()) failure = writeTemporary(config);
+  dos::DirectoryLock boardLock;
+  if (Outcome o = lockBoard(console, boardLock); o.stops()) return o;
+  dos::File existing;
+  FileFailure failure = checkCreatable(existing);
+  // Replacing a link would leave the file it points to as it was.
+  if (!failure.failed() && existing.throughLink) {
+    return refuseLinkedFile(console, kSettingsFileName);
+  }
+  if (!failure.failed()) failure = writeTemporary(config, existing);
   if (!failure.failed()) failure = replaceSettings();
   if (failure.failed()) return failedOperation(console, failure.error, failure.location);
   setWindow(console, 1, 1, 80, 25);

@@ -16,10 +16,13 @@ inline constexpr char kSettingsTempName[] = "SKORV.$$$";
 // failed-operation stop with 100.
 Outcome loadSettings(Console& console, ConfigRecord& config);
 
-// Stores `config` as the only record of "SKORV.cfg", never leaving a short file: where creating
-// "SKORV.cfg" would be refused (a read-only file or a directory of that name, any case) it stops
-// with 5; otherwise the record is written and synced to "SKORV.$$$" and renamed over "SKORV.cfg",
-// which keeps the existing entry's spelling. Any failure is the failed-operation stop with its
+// Stores `config` as the only record of "SKORV.cfg", never leaving a short file, while holding
+// the board's lock (held by another run: its line and exit 75). Where creating "SKORV.cfg" would
+// be refused (a read-only file, a directory or another file that is not a regular one of that
+// name, any case) it stops with 5; a symbolic link of that name stops with its line and exit 78.
+// Otherwise the record is written and synced to a fresh "SKORV.$$$" with the owner, group and
+// mode of the file it replaces, and renamed over "SKORV.cfg", which keeps the existing entry's
+// spelling. Any failure is the failed-operation stop with its
 // error number, the old file whole and the temporary file removed. On success: the whole screen
 // as window, the cursor at (1, 23), nothing written, exit 0.
 Outcome writeSettings(Console& console, const ConfigRecord& config);

@@ -1,5 +1,6 @@
 #include "setup/setup_program.h"
 
+#include "common/board_checks.h"
 #include "common/config_record.h"
 #include "setup/menu.h"
 #include "setup/option_editors.h"
@@ -40,6 +41,10 @@ int runSetup(Console& console) {
   MenuState menu;
   setBackground(console, kBlack);
   clearWindow(console);
+  if (Outcome o = refuseAmbiguousNames(console, {kSettingsFileName, kSettingsTempName});
+      o.stops()) {
+    return o.exitCode;
+  }
   if (Outcome o = loadSettings(console, workingConfig); o.stops()) return o.exitCode;
   for (;;) {
     if (Outcome o = menuTurn(console, workingConfig, menu); o.stops()) return o.exitCode;

@@ -14,7 +14,7 @@ namespace {
 Outcome writeBulletins(Console& console, const std::vector<UserRecord>& users,
                        const ConfigRecord& config) {
   Bulletins bulletins;
-  if (Outcome o = openBulletins(console, bulletins); o.stops()) return o;
+  if (Outcome o = openBulletins(console, bulletins, {}); o.stops()) return o;
   for (const UserRecord& user : users) {
     if (Outcome o = writeBulletinLine(console, bulletins, user, config); o.stops()) return o;
   }

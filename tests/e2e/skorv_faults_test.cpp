@@ -169,7 +169,8 @@ TEST(SkorvMissingFile, OutputsAndBackupAreCreated) {
 // A full disk. With a file size limit (SIGXFSZ ignored) every write past it fails as on a full
 // disk; the limits below let the files flushed earlier through and stop the named one. Output is
 // buffered, so each file meets the limit when it is flushed: the bulletins at their close, the
-// temporary user file before the swap, the reports at the end.
+// temporary user file and then the reports before the swap (the reports at the end of a run that
+// does not rewrite).
 
 struct FullDisk {
   const char* file;  // the file that meets the full disk
@@ -224,10 +225,11 @@ INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullDisk, ::testing::ValuesIn(kFullDis
 
 // A real full file system. Each output file takes one page; with K pages free the (K+1)-th file
 // to be flushed finds the disk full.
+// Every output is on the disk before the user file is replaced, so each full disk leaves USER.CTL
+// as it was.
 struct FullTmpfs {
   const char* file;
   long freePages;
-  bool afterTheSwap;  // the reports are closed once the user file is replaced
 };
 
 void PrintTo(const FullTmpfs& c, std::ostream* os) {
@@ -236,8 +238,7 @@ void PrintTo(const FullTmpfs& c, std::ostream* os) {
 
 // In the order the run first flushes them.
 const FullTmpfs kFullTmpfs[] = {
-    {"SKORV.bbs", 0, false}, {"SKORV.cbs", 1, false},   {"$$USER!.CTL", 2, false},
-    {"SKORV.RPT", 3, true},  {"SKORVOFF.RPT", 4, true},
+    {"SKORV.bbs", 0}, {"SKORV.cbs", 1}, {"$$USER!.CTL", 2}, {"SKORV.RPT", 3}, {"SKORVOFF.RPT", 4},
 };
 
 class SkorvFullTmpfs : public ::testing::TestWithParam<FullTmpfs> {};
@@ -255,12 +256,8 @@ TEST_P(SkorvFullTmpfs, StopsWith101AndKeepsTheUserFile) {
   const Ended end = runSkorv(board);
   EXPECT_EQ(end.status, exitedWith(101)) << dump(end.screen);
   EXPECT_TRUE(stoppedAt(end.screen, 101, c.file));
-  if (c.afterTheSwap) {
-    EXPECT_TRUE(userFileReplaced(board, b));
-  } else {
-    EXPECT_TRUE(holds(board, kUserFile, b.users));
-    EXPECT_TRUE(holds(board, kBackup, std::nullopt));
-  }
+  EXPECT_TRUE(holds(board, kUserFile, b.users));
+  EXPECT_TRUE(holds(board, kBackup, std::nullopt));
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 

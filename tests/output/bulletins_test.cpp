@@ -129,7 +129,7 @@ struct BulletinTest : ::testing::Test {
 
   // A whole bulletin run over these users.
   void writeBulletin(const std::vector<UserRecord>& users) {
-    ASSERT_FALSE(openBulletins(console, bulletins).stops());
+    ASSERT_FALSE(openBulletins(console, bulletins, {}).stops());
     for (const UserRecord& user : users) {
       ASSERT_FALSE(writeBulletinLine(console, bulletins, user, config).stops());
     }
@@ -323,7 +323,7 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     ScratchDirectory own;
     bulletins = Bulletins{};
     Console stopped = makeConsole(ConsoleDevice{});
-    ASSERT_FALSE(openBulletins(stopped, bulletins).stops());
+    ASSERT_FALSE(openBulletins(stopped, bulletins, {}).stops());
     // From here on the file's bytes go to a device that is always full.
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
@@ -372,7 +372,7 @@ TEST_F(BulletinTest, FailedCreationIsTheFailedOperationStop) {
       ASSERT_EQ(chmod(c.blocked, 0444), 0);
     }
 
-    const Outcome outcome = openBulletins(console, bulletins);
+    const Outcome outcome = openBulletins(console, bulletins, {});
     EXPECT_EQ(outcome.exitCode, dos::kAccessDenied);
     if (c.blocker == Blocker::kReadOnlyFile) {
       EXPECT_EQ(readWholeFile(c.blocked), "kept");

@@ -74,7 +74,7 @@ class ReportFiles : public dos::ScratchDirectory {
  protected:
   // Opens the reports with a file ratio; the test fails if that stops.
   void open(uint8_t kind = 'F') {
-    const Outcome o = openReports(console, reports, configOfKind(kind));
+    const Outcome o = openReports(console, reports, configOfKind(kind), {});
     ASSERT_FALSE(o.stops()) << o.exitCode;
   }
   void close() {
@@ -320,7 +320,7 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
 
 TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {
   ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
-  const Outcome o = openReports(console, reports, configOfKind('F'));
+  const Outcome o = openReports(console, reports, configOfKind('F'), {});
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(screenRows(console.screen, 0, 1),
             (Rows{"ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", ""}));
@@ -329,7 +329,7 @@ TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {
 
 TEST_F(ReportFiles, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
   putReadOnly("SKORVOFF.RPT", "old");
-  const Outcome o = openReports(console, reports, configOfKind('F'));
+  const Outcome o = openReports(console, reports, configOfKind('F'), {});
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(screenRows(console.screen, 0, 1),
             (Rows{"ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", ""}));
@@ -340,7 +340,7 @@ TEST_F(ReportFiles, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
 TEST_F(ReportFiles, CtrlBreakAtTheCreationMessageEndsAsABreak) {
   ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
   dev.breakPending = true;
-  const Outcome o = openReports(console, reports, configOfKind('F'));
+  const Outcome o = openReports(console, reports, configOfKind('F'), {});
   EXPECT_EQ(o.exitCode, kBreakExitCode);
 }
 

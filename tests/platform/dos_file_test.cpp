@@ -44,15 +44,17 @@ Error openThenClose() {
 
 const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
 const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
-const Operation kCreate{"create", openThenClose<create>};
+Error createUnguarded(File& file, std::string_view name) {
+  return create(file, name);
+}
+const Operation kCreate{"create", openThenClose<createUnguarded>};
+const Operation kCreateFresh{"createFresh", openThenClose<createFresh>};
 const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
 
 TEST_F(DosFile, ReadOnlyFileRefusesWritingEvenForRootButOpensForReading) {
   const std::pair<Operation, Error> cases[] = {
-      {kOpenExisting, kAccessDenied},
-      {kCreate, kAccessDenied},
-      {kErase, kAccessDenied},
-      {kOpenForReading, kOk},
+      {kOpenExisting, kAccessDenied}, {kCreate, kAccessDenied}, {kCreateFresh, kAccessDenied},
+      {kErase, kAccessDenied},        {kOpenForReading, kOk},
   };
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
     for (const auto& [operation, expected] : cases) {
@@ -78,11 +80,117 @@ TEST_F(DosFile, AnyWriteBitMakesAFileWritable) {
 TEST_F(DosFile, DirectoryInPlaceOfAFileIsAccessDenied) {
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
     ASSERT_EQ(mkdir(spelling.c_str(), 0755), 0);
-    for (const Operation& operation : {kOpenExisting, kOpenForReading, kCreate, kErase})
+    for (const Operation& operation :
+         {kOpenExisting, kOpenForReading, kCreate, kCreateFresh, kErase})
       EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
     EXPECT_EQ(listing(), std::vector<std::string>{spelling});
     ASSERT_EQ(rmdir(spelling.c_str()), 0);
   }
+}
+
+// A FIFO, a device or a socket in the place of a board file is refused at once: an open never
+// waits for a FIFO's writer, and nothing is read from or written to a device.
+TEST_F(DosFile, FileThatIsNotARegularOneIsRefusedWithoutWaiting) {
+  const struct {
+    const char* label;
+    void (*make)();
+  } cases[] = {
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("USER.CTL", 0666), 0); }},
+      {"a link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "USER.CTL"), 0); }},
+      {"a link to a FIFO elsewhere",
+       [] {
+         ASSERT_EQ(mkfifo("FIFO", 0666), 0);
+         ASSERT_EQ(symlink("FIFO", "USER.CTL"), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    for (const Operation& operation : {kOpenExisting, kOpenForReading, kCreate})
+      EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << c.label;
+    std::filesystem::remove("USER.CTL");
+    std::filesystem::remove("FIFO");
+  }
+}
+
+TEST_F(DosFile, OpeningThroughASymbolicLinkIsKnown) {
+  put("REAL.CTL", "users");
+  ASSERT_EQ(symlink("REAL.CTL", "USER.CTL"), 0);
+  put("SKORV.CFG", "config");
+  for (const auto& [name, linked] : {std::pair{"USER.CTL", true}, std::pair{"SKORV.CFG", false}}) {
+    File f;
+    ASSERT_EQ(openExisting(f, name), kOk);
+    EXPECT_EQ(f.throughLink, linked) << name;
+    EXPECT_EQ(close(f), kOk);
+  }
+}
+
+// Creating an output that is a guarded file under another name is refused before a byte changes.
+TEST_F(DosFile, CreateRefusesAGuardedFileUnderAnotherName) {
+  put("USER.CTL", "users");
+  FileIdentity userFile;
+  ASSERT_EQ(identityOf("USER.CTL", userFile), kOk);
+  const std::vector<FileIdentity> guarded = {userFile};
+  ASSERT_EQ(link("USER.CTL", "HARD.RPT"), 0);
+  ASSERT_EQ(symlink("USER.CTL", "SOFT.RPT"), 0);
+  for (const char* name : {"HARD.RPT", "SOFT.RPT", "USER.CTL"}) {
+    File f;
+    EXPECT_EQ(create(f, name, guarded), kAccessDenied) << name;
+    EXPECT_EQ(f.fd, -1) << name;
+  }
+  EXPECT_EQ(text("USER.CTL"), "users");
+  File other;
+  EXPECT_EQ(create(other, "OTHER.RPT", guarded), kOk);
+  EXPECT_EQ(close(other), kOk);
+}
+
+TEST_F(DosFile, IdentityChangesWithTheFile) {
+  put("USER.CTL", "users");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  FileIdentity now;
+  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
+  EXPECT_TRUE(unchangedSince(now, f.identity));
+  EXPECT_EQ(f.identity.size, 5u);
+  put("USER.CTL", "users and one more");
+  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
+  EXPECT_TRUE(sameFile(now, f.identity));
+  EXPECT_FALSE(unchangedSince(now, f.identity));
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(identityOf("MISSING", now), kFileNotFound);
+}
+
+// A fresh file is its owner's alone until it is given the mode of the file it stands in for; as
+// root, its owner and group too.
+TEST_F(DosFile, FreshFileTakesOwnerAndModeOfItsModel) {
+  const mode_t saved = umask(0);
+  File f;
+  ASSERT_EQ(createFresh(f, "NEW.CTL"), kOk);
+  umask(saved);
+  struct stat status {};
+  ASSERT_EQ(stat("NEW.CTL", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  const bool root = geteuid() == 0;
+  const FileIdentity model{
+      .owner = root ? 4321u : geteuid(), .group = root ? 8765u : getegid(), .mode = 0640};
+  ASSERT_EQ(copyOwnerAndMode(f, model), kOk);
+  ASSERT_EQ(stat("NEW.CTL", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(status.st_uid, model.owner);
+  EXPECT_EQ(status.st_gid, model.group);
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosFile, SpelledLikeCopiesTheCaseLetterByLetter) {
+  const struct {
+    const char* model;
+    const char* spelled;
+  } cases[] = {
+      {"USER.CTL", "USER.OLX"},
+      {"user.ctl", "user.olx"},
+      {"User.Ctl", "User.Olx"},
+      {"uSER", "uSER.OLX"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spelledLike("USER.OLX", c.model), c.spelled) << c.model;
 }
 
 TEST_F(DosFile, MissingFileIsNotFound) {

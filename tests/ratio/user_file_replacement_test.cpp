@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -47,18 +48,48 @@ std::set<std::string> directoryEntries() {
   return names;
 }
 
+// The owner, group and mode a temporary file made without a user file beside it is given.
+dos::FileIdentity ownFileModel(uint32_t mode) {
+  return {.owner = getuid(), .group = getgid(), .mode = mode};
+}
+
+uint32_t permissionBits(const char* name) {
+  struct stat status {};
+  EXPECT_EQ(lstat(name, &status), 0) << name;
+  return status.st_mode & 07777;
+}
+
+// Waits until a file written now gets another time stamp than `name` has. File times move in
+// ticks of a few milliseconds: a change of the same size within the tick the file was opened in
+// cannot be seen.
+void waitForTheNextFileTimeTick(const char* name) {
+  struct stat before {};
+  ASSERT_EQ(stat(name, &before), 0);
+  for (;;) {
+    writeWholeFile("TICK", "");
+    struct stat probe {};
+    ASSERT_EQ(stat("TICK", &probe), 0);
+    std::filesystem::remove("TICK");
+    if (probe.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        probe.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+      return;
+    }
+  }
+}
+
 struct ReplacementTest : ::testing::Test {
   ScratchDirectory directory;
   Console console = makeConsole(ConsoleDevice{});
 
-  // What a rewriting run does with the user file: every record read from USER.CTL goes to the
-  // temporary file, every third with its level changed; then USER.CTL is closed and the files
-  // swapped. Returns the swap's outcome and leaves the bytes the new file must hold in `expected`.
-  Outcome rewrite(std::string& expected) {
-    dos::File userFile;
-    TemporaryUserFile temporary;
-    EXPECT_EQ(dos::openExisting(userFile, "USER.CTL"), dos::kOk);
-    EXPECT_FALSE(createTemporaryUserFile(console, temporary).stops());
+  // Opens the user file and the temporary file as start-up does.
+  void openFiles(dos::File& userFile, TemporaryUserFile& temporary, const char* name = "USER.CTL") {
+    EXPECT_EQ(dos::openExisting(userFile, name), dos::kOk);
+    EXPECT_FALSE(createTemporaryUserFile(console, temporary, userFile.identity).stops());
+  }
+
+  // Every record of the user file to the temporary file, every third with its level changed;
+  // the bytes the new file must hold are left in `expected`. Closes the user file.
+  void copyRecords(dos::File& userFile, TemporaryUserFile& temporary, std::string& expected) {
     expected.clear();
     for (size_t i = 0; !endOfUsers(userFile); ++i) {
       UserRecord user;
@@ -70,14 +101,30 @@ struct ReplacementTest : ::testing::Test {
       EXPECT_FALSE(writeRecord(console, temporary, user).stops());
     }
     EXPECT_EQ(dos::close(userFile), dos::kOk);
-    return replaceUserFile(console, temporary);
+  }
+
+  // The swap once USER.CTL is closed.
+  Outcome swap(const dos::File& userFile, TemporaryUserFile& temporary) {
+    if (Outcome o = closeTemporaryUserFile(console, temporary); o.stops()) return o;
+    return replaceUserFile(console, temporary, userFile);
+  }
+
+  // What a rewriting run does with the user file: every record read from USER.CTL goes to the
+  // temporary file, then USER.CTL is closed and the files swapped. Returns the swap's outcome and
+  // leaves the bytes the new file must hold in `expected`.
+  Outcome rewrite(std::string& expected, const char* name = "USER.CTL") {
+    dos::File userFile;
+    TemporaryUserFile temporary;
+    openFiles(userFile, temporary, name);
+    copyRecords(userFile, temporary, expected);
+    return swap(userFile, temporary);
   }
 };
 
-TEST_F(ReplacementTest, CreatingTheTemporaryFileTruncatesALeftoverAndSaysSo) {
+TEST_F(ReplacementTest, CreatingTheTemporaryFileReplacesALeftoverAndSaysSo) {
   writeWholeFile("$$USER!.CTL", "left by a run that stopped");
   TemporaryUserFile temporary;
-  ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
+  ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
   ASSERT_EQ(dos::close(temporary.file), dos::kOk);
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), "");
@@ -97,7 +144,7 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
       ASSERT_EQ(chmod("$$USER!.CTL", 0444), 0);
     }
     TemporaryUserFile temporary;
-    EXPECT_EQ(createTemporaryUserFile(console, temporary).exitCode, 1);
+    EXPECT_EQ(createTemporaryUserFile(console, temporary, ownFileModel(0600)).exitCode, 1);
 
     const std::string message = "      Unable to OPEN USER.CTL file ";
     EXPECT_EQ(rowText(console, 0), message + std::string(80 - message.size(), ' '));
@@ -112,11 +159,100 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
   }
 }
 
+// A leftover that is a link, to the user file or to a file outside the board, is replaced as a
+// link: the file it points to is never written.
+TEST_F(ReplacementTest, LeftoverLinkIsRemovedWithoutTouchingItsTarget) {
+  ScratchDirectory outside;
+  const std::filesystem::path target = std::filesystem::current_path() / "PRECIOUS";
+  writeWholeFile("PRECIOUS", "not the board's");
+  ScratchDirectory board;
+  writeWholeFile("USER.CTL", userFileBytes(2, 3));
+  for (bool hardLink : {false, true}) {
+    SCOPED_TRACE(hardLink ? "a hard link to USER.CTL" : "a symbolic link outside the board");
+    std::filesystem::remove("$$USER!.CTL");
+    if (hardLink) {
+      std::filesystem::create_hard_link("USER.CTL", "$$USER!.CTL");
+    } else {
+      std::filesystem::create_symlink(target, "$$USER!.CTL");
+    }
+    TemporaryUserFile temporary;
+    ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
+    ASSERT_EQ(dos::write(temporary.file, std::string_view("new")), dos::kOk);
+    ASSERT_EQ(dos::close(temporary.file), dos::kOk);
+
+    EXPECT_FALSE(std::filesystem::is_symlink("$$USER!.CTL"));
+    EXPECT_EQ(readWholeFile("$$USER!.CTL"), "new");
+    EXPECT_EQ(readWholeFile("USER.CTL"), userFileBytes(2, 3));
+    EXPECT_EQ(readWholeFile(target.string()), "not the board's");
+  }
+}
+
+// The new user file has the user file's mode from its creation on, whatever the umask, so it is
+// never readable by more accounts than the file it replaces.
+TEST_F(ReplacementTest, NewUserFileTakesTheModeOfTheOldOne) {
+  writeWholeFile("USER.CTL", userFileBytes(3, 7));
+  ASSERT_EQ(chmod("USER.CTL", 0640), 0);
+  const mode_t umaskBefore = umask(0);
+  dos::File userFile;
+  TemporaryUserFile temporary;
+  openFiles(userFile, temporary);
+  umask(umaskBefore);
+  EXPECT_EQ(permissionBits("$$USER!.CTL"), 0640u);
+  std::string rewritten;
+  copyRecords(userFile, temporary, rewritten);
+  ASSERT_FALSE(swap(userFile, temporary).stops());
+  EXPECT_EQ(permissionBits("USER.CTL"), 0640u);
+}
+
+// The board changed USER.CTL while the run read it: the board's file stays, so does the old
+// backup, and the new file is dropped.
+TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
+  const struct {
+    const char* label;
+    void (*change)();
+  } cases[] = {
+      {"a record appended",
+       [] { writeWholeFile("USER.CTL", readWholeFile("USER.CTL") + userFileBytes(1, 99)); }},
+      {"a level changed in place",
+       [] {
+         std::string bytes = readWholeFile("USER.CTL");
+         bytes[134] = 'Z';
+         waitForTheNextFileTimeTick("USER.CTL");
+         writeWholeFile("USER.CTL", bytes);
+       }},
+      {"replaced by another file",
+       [] {
+         writeWholeFile("OTHER", readWholeFile("USER.CTL"));
+         std::filesystem::rename("OTHER", "USER.CTL");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDirectory own;
+    console = makeConsole(ConsoleDevice{});
+    writeWholeFile("USER.CTL", userFileBytes(4, 13));
+    writeWholeFile("USER.OLX", "an older backup");
+    dos::File userFile;
+    TemporaryUserFile temporary;
+    openFiles(userFile, temporary);
+    std::string rewritten;
+    copyRecords(userFile, temporary, rewritten);
+    c.change();
+    const std::string changed = readWholeFile("USER.CTL");
+
+    EXPECT_EQ(swap(userFile, temporary).exitCode, kExitUserFileChanged);
+    EXPECT_TRUE(showsLine(console, "USER.CTL changed during the run: nothing was replaced"));
+    EXPECT_EQ(readWholeFile("USER.CTL"), changed);
+    EXPECT_EQ(readWholeFile("USER.OLX"), "an older backup");
+    EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
+  }
+}
+
 TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
   const std::string old = userFileBytes(3, 5);
   writeWholeFile("USER.CTL", old);
   TemporaryUserFile temporary;
-  ASSERT_FALSE(createTemporaryUserFile(console, temporary).stops());
+  ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
   setForeground(console, 143);
   for (size_t i = 0; i < 3; ++i) {
     const auto* record = reinterpret_cast<const uint8_t*>(old.data() + i * kUserRecordSize);
@@ -159,16 +295,32 @@ TEST_F(ReplacementTest, TwoSwapsLeaveOnlyTheSecondBackup) {
   EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
 }
 
-TEST_F(ReplacementTest, BackupSpelledInAnotherCaseIsReplaced) {
-  const std::string old = userFileBytes(2, 31);
-  writeWholeFile("USER.CTL", old);
-  writeWholeFile("user.olx", "an older backup");
-  std::string rewritten;
-  ASSERT_FALSE(rewrite(rewritten).stops());
+// The renamed files keep the spelling of the entries they stand in for: a board spelled in lower
+// case stays so, and an older backup's spelling is kept.
+TEST_F(ReplacementTest, SwappedFilesKeepTheBoardsSpelling) {
+  const struct {
+    const char* userFile;
+    const char* oldBackup;  // nullptr: none
+    std::set<std::string> after;
+  } cases[] = {
+      {"USER.CTL", "user.olx", {"USER.CTL", "user.olx"}},
+      {"user.ctl", nullptr, {"user.ctl", "user.olx"}},
+      {"User.Ctl", nullptr, {"User.Ctl", "User.Olx"}},
+      {"user.ctl", "USER.OLX", {"user.ctl", "USER.OLX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userFile);
+    ScratchDirectory own;
+    const std::string old = userFileBytes(2, 31);
+    writeWholeFile(c.userFile, old);
+    if (c.oldBackup != nullptr) writeWholeFile(c.oldBackup, "an older backup");
+    std::string rewritten;
+    ASSERT_FALSE(rewrite(rewritten, "USER.CTL").stops());
 
-  EXPECT_EQ(directoryEntries().size(), 2u);
-  EXPECT_EQ(readWholeFile(dos::resolveName("USER.OLX")), old);
-  EXPECT_EQ(readWholeFile("USER.CTL"), rewritten);
+    EXPECT_EQ(directoryEntries(), c.after);
+    EXPECT_EQ(readWholeFile(dos::resolveName("USER.OLX")), old);
+    EXPECT_EQ(readWholeFile(dos::resolveName("USER.CTL")), rewritten);
+  }
 }
 
 // A backup that stands in the way: the swap stops and no copy of either user file is lost.

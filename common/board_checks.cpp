@@ -1,0 +1,51 @@
+#include "common/board_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_entries.h"
+
+namespace skorv {
+namespace {
+
+Outcome stopWithLine(Console& console, std::string_view line, int exitCode) {
+  writeLine(console, line);
+  if (Outcome o = breakOutcome(console); o.stops()) return o;
+  return Outcome::exit(exitCode);
+}
+
+}  // namespace
+
+Outcome lockBoard(Console& console, dos::DirectoryLock& lock) {
+  if (dos::lockCurrentDirectory(lock) != dos::LockResult::kHeldElsewhere) {
+    return Outcome::proceed();
+  }
+  return stopWithLine(console,
+                      "Another run of SKORV or INSTALL holds this directory: nothing was done",
+                      kExitBoardBusy);
+}
+
+Outcome refuseAmbiguousNames(Console& console, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    const std::vector<std::string> entries = dos::entriesMatching(name);
+    if (entries.size() < 2) continue;
+    std::string line = "Several files answer to ";
+    line += name;
+    line += " (";
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0) line += ", ";
+      line += entries[i];
+    }
+    line += "): nothing was done";
+    return stopWithLine(console, line, kExitAmbiguousName);
+  }
+  return Outcome::proceed();
+}
+
+Outcome refuseLinkedFile(Console& console, std::string_view name) {
+  std::string line(name);
+  line += " is a symbolic link: it is not replaced, nothing was changed";
+  return stopWithLine(console, line, kExitLinkedFile);
+}
+
+}  // namespace skorv

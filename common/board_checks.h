@@ -1,0 +1,32 @@
+// What a multi-user host adds to a board directory, checked before either program touches a file:
+// another run in the same directory, several entries that answer to one DOS name, and a file
+// that is a symbolic link where the program would replace it. Each stops the program with one
+// line and its own exit code.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "common/console.h"
+#include "platform/directory_lock.h"
+
+namespace skorv {
+
+inline constexpr int kExitBoardBusy = 75;
+inline constexpr int kExitAmbiguousName = 77;
+inline constexpr int kExitLinkedFile = 78;
+
+// Takes the board's lock for as long as `lock` lives. Held by another run: the line "Another run
+// of SKORV or INSTALL holds this directory: nothing was done" and exit 75. On a file system
+// without locks the program goes on unlocked.
+Outcome lockBoard(Console& console, dos::DirectoryLock& lock);
+
+// Stops with exit 77 when more than one directory entry matches one of the names ignoring case:
+// "Several files answer to USER.CTL (USER.CTL, user.ctl): nothing was done".
+Outcome refuseAmbiguousNames(Console& console, std::initializer_list<std::string_view> names);
+
+// The stop for a file that would be replaced while it is a symbolic link: "USER.CTL is a symbolic
+// link: it is not replaced, nothing was changed" and exit 78.
+Outcome refuseLinkedFile(Console& console, std::string_view name);
+
+}  // namespace skorv
