@@ -211,6 +211,15 @@ Error applyCreationMode(File& file) {
   return kOk;
 }
 
+Error reopenIdentity(File& file) {
+  struct stat status {};
+  if (file.fd < 0) return kFileNotOpen;
+  if (::fstat(file.fd, &status) != 0) return fromErrno(errno);
+  file.identity = identityFrom(status);
+  file.size = file.identity.size;
+  return kOk;
+}
+
 Error identityOf(std::string_view name, FileIdentity& identity) {
   const std::string entry = resolveName(name);
   struct stat status {};

@@ -102,6 +102,9 @@ std::string spelledLike(std::string_view name, std::string_view model);
 [[nodiscard]] Error copyOwnerAndMode(File& file, const FileIdentity& model);
 // Gives the open file the permission bits an ordinary creation gives: 0666 less the umask.
 [[nodiscard]] Error applyCreationMode(File& file);
+// Takes the open file's identity and size anew, as if it were opened now (nothing read or written
+// since). A failure: its error number.
+[[nodiscard]] Error reopenIdentity(File& file);
 // The identity of the file the DOS name means now, following a symbolic link. Missing: 2.
 [[nodiscard]] Error identityOf(std::string_view name, FileIdentity& identity);
 
