@@ -45,6 +45,9 @@ termios rawMode(const termios& original) {
   termios raw = original;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_lflag |= ISIG;
+  // Ctrl-C alone is a signal: Ctrl-\ and Ctrl-Z arrive as keys 28 and 26, as on DOS.
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

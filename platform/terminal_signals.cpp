@@ -1,9 +1,13 @@
 #include "platform/terminal_signals.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <string_view>
 
 namespace skorv {
 namespace {
@@ -20,14 +24,45 @@ HandlerTerminal handlerTerminal;
 std::atomic<unsigned> pending{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the bits are set in signal handlers");
 
-constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
+constexpr std::string_view kResetSequence = "\x1b[0m\x1b[?25h";
+// A terminal that takes nothing (an ssh session that stopped flowing) is given up after this.
+constexpr int kRestoreWriteMilliseconds = 200;
 
-// Resets the attributes, shows the cursor and restores the saved mode (async-signal-safe).
+int64_t monotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes the bytes without ever blocking, waiting for room at most until `deadline`
+// (async-signal-safe). What does not fit by then is dropped.
+void writeWithoutBlocking(int fd, std::string_view bytes, int64_t deadline) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int64_t left = deadline - monotonicMilliseconds();
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, static_cast<int>(left));
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// Resets the attributes, shows the cursor and restores the saved mode (async-signal-safe). Never
+// blocks: the reset is given up when the terminal takes nothing, the mode is set regardless.
 void restoreTerminalMode() {
   if (handlerTerminal.fd < 0) return;
-  [[maybe_unused]] const ssize_t written =
-      write(handlerTerminal.fd, kResetSequence, sizeof kResetSequence - 1);
-  tcsetattr(handlerTerminal.fd, TCSADRAIN, &handlerTerminal.original);
+  const int savedErrno = errno;
+  writeWithoutBlocking(handlerTerminal.fd, kResetSequence,
+                       monotonicMilliseconds() + kRestoreWriteMilliseconds);
+  tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.original);
+  errno = savedErrno;
 }
 
 void onInterrupt(int) {
@@ -76,7 +111,10 @@ void onStop(int signo) {
   sigaddset(&stopSet, signo);
   raise(signo);  // blocked while this handler runs: it stops the process once unblocked
   sigprocmask(SIG_UNBLOCK, &stopSet, nullptr);
-  // Resumed: SIGCONT has set raw mode again.
+  // Resumed, or the stop was discarded (a process group without a parent shell to resume it):
+  // raw mode again either way, and the screen repainted.
+  if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.raw);
+  pending.fetch_or(kRepaintSignal);
   const struct sigaction ours = actionFor(onStop);
   sigaction(signo, &ours, nullptr);
   errno = savedErrno;
@@ -94,8 +132,9 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
   handlerTerminal = HandlerTerminal{fd, original, raw};
   installBreakHandler(saved);
   saved.terminal = true;
-  install(SIGTERM, onTerminate, saved.terminate);
-  install(SIGHUP, onTerminate, saved.hangup);
+  for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+    install(kTerminatingSignals[i], onTerminate, saved.terminating[i]);
+  }
   install(SIGTSTP, onStop, saved.stop);
   install(SIGCONT, onResume, saved.resume);
   install(SIGWINCH, onResize, saved.resize);
@@ -104,13 +143,25 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
 void restoreHandlers(const SavedHandlers& saved) {
   sigaction(SIGINT, &saved.interrupt, nullptr);
   if (saved.terminal) {
-    sigaction(SIGTERM, &saved.terminate, nullptr);
-    sigaction(SIGHUP, &saved.hangup, nullptr);
+    for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      sigaction(kTerminatingSignals[i], &saved.terminating[i], nullptr);
+    }
     sigaction(SIGTSTP, &saved.stop, nullptr);
     sigaction(SIGCONT, &saved.resume, nullptr);
     sigaction(SIGWINCH, &saved.resize, nullptr);
     handlerTerminal = HandlerTerminal{};
   }
+}
+
+void endAbnormally(std::string_view line, int exitCode) {
+  restoreTerminalMode();
+  const int64_t deadline = monotonicMilliseconds() + kRestoreWriteMilliseconds;
+  const int fd = handlerTerminal.fd >= 0 ? handlerTerminal.fd : STDOUT_FILENO;
+  // On a terminal the line starts on a line of its own, wherever the cursor was.
+  if (handlerTerminal.fd >= 0) writeWithoutBlocking(fd, "\r\n", deadline);
+  writeWithoutBlocking(fd, line, deadline);
+  writeWithoutBlocking(fd, handlerTerminal.fd >= 0 ? "\r\n" : "\n", deadline);
+  _exit(exitCode);
 }
 
 const std::atomic<unsigned>& pendingSignals() {

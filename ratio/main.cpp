@@ -1,11 +1,11 @@
 // skorv: the nightly ratio run over the board's user file.
 #include "common/console.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process_start.h"
 #include "platform/terminal.h"
 #include "ratio/run_driver.h"
 
 int main() {
-  skorv::openClosedStandardDescriptors();
+  skorv::startProcess();
   skorv::Console console = skorv::makeConsole(skorv::openConsoleDevice());
   const int exitCode = skorv::runSkorv(console);
   skorv::flushConsole(console);

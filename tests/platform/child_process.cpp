@@ -204,8 +204,8 @@ bool awaitReport(Child& child, std::string_view text) {
   return collect(child, [&] { return child.reportText.find(text) != std::string::npos; });
 }
 
-bool awaitOutput(Child& child, std::string_view text) {
-  return collect(child, [&] { return child.output.find(text) != std::string::npos; });
+bool awaitOutput(Child& child, std::string_view text, size_t from) {
+  return collect(child, [&] { return child.output.find(text, from) != std::string::npos; });
 }
 
 int awaitExit(Child& child) {

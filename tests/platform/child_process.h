@@ -29,9 +29,9 @@ Child startWithoutTerminal(const std::function<int(int report)>& body, std::stri
 // Collects terminal output and report text until the report holds `text` (true) or five seconds
 // pass (false).
 bool awaitReport(Child& child, std::string_view text);
-// Collects terminal output and report text until the output holds `text` (true) or five seconds
-// pass (false).
-bool awaitOutput(Child& child, std::string_view text);
+// Collects terminal output and report text until the output from byte `from` on holds `text`
+// (true) or five seconds pass (false).
+bool awaitOutput(Child& child, std::string_view text, size_t from = 0);
 // Collects everything until the child has ended and returns its wait status.
 int awaitExit(Child& child);
 

@@ -254,11 +254,24 @@ TEST(TerminalDevice, AResizeDuringAWaitRepaintsWhole) {
   EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'R', 0x1F}));
 }
 
-// Ctrl-Z stops the program with the terminal in its saved mode; on resume raw mode is back and
-// the screen repainted. The program runs as a job in its own process group below the session
-// leader, as under a shell (a stop signal is discarded in a group without such a parent).
-TEST(TerminalDevice, CtrlZRestoresTheModeAndResumingSetsItAgain) {
+// Ctrl-\ and Ctrl-Z are keys, as on DOS: the terminal turns neither into a signal.
+TEST(TerminalDevice, CtrlBackslashAndCtrlZArriveAsKeys) {
+  Child child = startOnTerminal([](int out) { return readKeysAndReport(out, 2); });
+  ASSERT_TRUE(awaitReport(child, "ready"));
+  ASSERT_EQ(write(child.master, "\x1c\x1a", 2), 2);
+  const int status = awaitExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(child.reportText.find("keys 28 26"), std::string::npos) << child.reportText;
+}
+
+// A SIGTSTP sent from outside stops the program with the terminal in its saved mode; on resume
+// raw mode is back and the screen repainted. The program runs as a job in its own process group
+// below the session leader, as under a shell (a stop signal is discarded in a group without such
+// a parent).
+TEST(TerminalDevice, AStopFromOutsideRestoresTheModeAndResumingSetsItAgain) {
   Child child = startOnTerminal([](int out) {
+    int presented[2];
+    check(out, pipe(presented) == 0, "a pipe");
     const pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
@@ -270,18 +283,22 @@ TEST(TerminalDevice, CtrlZRestoresTheModeAndResumingSetsItAgain) {
       screen.at(0, 0) = Cell{'J', 0x2F};
       screen.anyDirty = screen.rowDirty[0] = true;
       device.present(device.context, screen, true);
-      report(out, "ready\n");
+      check(out, write(presented[1], "p", 1) == 1, "presented");
       const int key = device.readKey(device.context);
       report(out, "key " + std::to_string(key) + "\n");
       closeConsoleDevice(device);
       _exit(0);
     }
+    char byte = 0;
+    check(out, read(presented[0], &byte, 1) == 1, "the job presented its screen");
+    kill(job, SIGTSTP);
     int status = 0;
     waitpid(job, &status, WUNTRACED);
     check(out, WIFSTOPPED(status), "the job stopped");
     termios mode{};
     tcgetattr(STDIN_FILENO, &mode);
     check(out, mode.c_lflag & ICANON, "the saved mode while stopped");
+    report(out, "ready\n");
     kill(job, SIGCONT);
     usleep(100'000);
     tcgetattr(STDIN_FILENO, &mode);
@@ -291,8 +308,7 @@ TEST(TerminalDevice, CtrlZRestoresTheModeAndResumingSetsItAgain) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
   });
   ASSERT_TRUE(awaitReport(child, "ready"));
-  const size_t beforeStop = child.output.size();
-  ASSERT_EQ(write(child.master, "\x1a", 1), 1);
+  const size_t beforeResume = child.output.size();
   ASSERT_TRUE(awaitReport(child, "resumed"));
   ASSERT_EQ(write(child.master, "q", 1), 1);
   const int status = awaitExit(child);
@@ -300,8 +316,41 @@ TEST(TerminalDevice, CtrlZRestoresTheModeAndResumingSetsItAgain) {
   EXPECT_EQ(failures(child), "");
   EXPECT_NE(child.reportText.find("key 113"), std::string::npos) << child.reportText;
   VirtualTerminal terminal(80, 25);
-  terminal.feed(child.output.substr(beforeStop));
+  terminal.feed(child.output.substr(beforeResume));
   EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'J', 0x2F})) << "repainted on resume";
+}
+
+// A stop the kernel discards (the program's process group has no parent to resume it) leaves the
+// program running in raw mode, its screen repainted, its keys still read.
+TEST(TerminalDevice, ADiscardedStopKeepsRawMode) {
+  Child child = startOnTerminal([](int out) {
+    ConsoleDevice device = openConsoleDevice();
+    Screen screen;
+    screen.at(0, 0) = Cell{'D', 0x1E};
+    screen.anyDirty = screen.rowDirty[0] = true;
+    device.present(device.context, screen, true);
+    report(out, "ready\n");
+    const int key = device.readKey(device.context);
+    termios mode{};
+    tcgetattr(STDIN_FILENO, &mode);
+    check(out, !(mode.c_lflag & (ICANON | ECHO)), "raw mode after the discarded stop");
+    report(out, "key " + std::to_string(key) + "\n");
+    closeConsoleDevice(device);
+    return 0;
+  });
+  ASSERT_TRUE(awaitReport(child, "ready"));
+  const size_t beforeStop = child.output.size();
+  kill(child.pid, SIGTSTP);
+  // The repaint that follows the stop: the handler has set raw mode again.
+  ASSERT_TRUE(awaitOutput(child, "\x1b[H\x1b[2J", beforeStop));
+  ASSERT_EQ(write(child.master, "q", 1), 1);
+  const int status = awaitExit(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(failures(child), "");
+  EXPECT_NE(child.reportText.find("key 113"), std::string::npos) << child.reportText;
+  VirtualTerminal terminal(80, 25);
+  terminal.feed(child.output.substr(beforeStop));
+  EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'D', 0x1E}));
 }
 
 TEST(TerminalDevice, AQueryTakesItsReplyAndLeavesTypedKeysQueued) {
