@@ -188,6 +188,29 @@ Error createFresh(File& file, std::string_view name) {
   return adopt(file, fd, name, entry, false);
 }
 
+bool createUnnamed(File& file, std::string_view name) {
+  const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (adopt(file, fd, name, std::string(), false) != kOk) return false;
+  file.unnamed = true;
+  return true;
+}
+
+Error linkUnnamed(File& file, std::string_view name) {
+  if (file.fd < 0 || !file.unnamed) return kFileNotOpen;
+  const std::string entry(name);
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, entry.c_str(), AT_SYMLINK_FOLLOW);
+  // Without /proc, a descriptor is linked by itself (which takes root's privilege).
+  if (linked != 0 && errno == ENOENT) {
+    linked = ::linkat(file.fd, "", AT_FDCWD, entry.c_str(), AT_EMPTY_PATH);
+  }
+  if (linked != 0) return fromErrno(errno);
+  file.entry = entry;
+  file.unnamed = false;
+  return kOk;
+}
+
 Error copyOwnerAndMode(File& file, const FileIdentity& model) {
   if (file.fd < 0) return kFileNotOpen;
   if (model.owner != file.identity.owner || model.group != file.identity.group) {

@@ -61,6 +61,7 @@ struct File {
   std::string entry;         // the directory entry actually opened
   FileIdentity identity;     // the file as it was when opened
   bool throughLink = false;  // the entry is a symbolic link to the file opened
+  bool unnamed = false;      // made by createUnnamed and not linked yet: no entry
   std::vector<uint8_t> readBuffer;
   size_t readPos = 0;                // next unread byte in readBuffer
   size_t readEnd = 0;                // bytes held in readBuffer
@@ -96,6 +97,13 @@ std::string spelledLike(std::string_view name, std::string_view model);
 // is removed first (a symbolic link as a link, never its target), and the new file is made
 // exclusively, never through a link. An existing read-only file or a directory: 5.
 [[nodiscard]] Error createFresh(File& file, std::string_view name);
+// Creates a file in the current directory that has no name yet, readable and writable by its
+// owner alone: it lives only while it is open, so a process that ends before linkUnnamed leaves
+// nothing of it, not the disk space reserved for it either. `name` is the name it is to be linked
+// under, for messages. False where the file system has no such files (nothing is then made).
+[[nodiscard]] bool createUnnamed(File& file, std::string_view name);
+// Gives the open unnamed file the name, which must be free (taken: 5). The file stays open.
+[[nodiscard]] Error linkUnnamed(File& file, std::string_view name);
 // Gives the open file the owner, group and permission bits of `model`. An owner that this process
 // may not give (only root may) is left as it is, the group and mode still given. A failure: its
 // error number.

@@ -1,6 +1,7 @@
 #include "ratio/user_file_replacement.h"
 
 #include <string>
+#include <utility>
 
 namespace skorv {
 namespace {
@@ -40,13 +41,25 @@ Outcome dropChangedRun(Console& console, const TemporaryUserFile& temporary) {
 
 Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
                                 const dos::FileIdentity& userFile) {
-  if (dos::createFresh(temporary.file, kTemporaryUserFileName) != dos::kOk ||
-      dos::copyOwnerAndMode(temporary.file, userFile) != dos::kOk) {
+  dos::File named;
+  if (dos::createFresh(named, kTemporaryUserFileName) != dos::kOk ||
+      dos::copyOwnerAndMode(named, userFile) != dos::kOk) {
     setForeground(console, 140);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
     setForeground(console, 7);
     if (Outcome o = breakOutcome(console); o.stops()) return o;
     return Outcome::exit(1);
+  }
+  temporary.entry = named.entry;
+  dos::File unnamed;
+  if (dos::createUnnamed(unnamed, kTemporaryUserFileName) &&
+      dos::copyOwnerAndMode(unnamed, userFile) == dos::kOk) {
+    // The named file stays empty until the unnamed one takes its place.
+    (void)dos::close(named);
+    temporary.file = std::move(unnamed);
+  } else {
+    if (unnamed.fd >= 0) (void)dos::close(unnamed);
+    temporary.file = std::move(named);
   }
   writeLine(console, "AUTODOWNGRADE MODE ACTIVATED");
   return breakOutcome(console);
@@ -62,6 +75,17 @@ Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
   // The new file reaches the disk before any name changes; a failed sync is never retried.
   if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync $$USER!.CTL"); o.stops()) {
     return o;
+  }
+  if (temporary.file.unnamed) {
+    // The empty file made at start-up gives up its name to the complete one.
+    if (dos::Error e = dos::erase(temporary.entry); e != dos::kOk && e != dos::kFileNotFound) {
+      return failedOperation(console, e, "erase $$USER!.CTL");
+    }
+    if (Outcome o = stopOnError(console, dos::linkUnnamed(temporary.file, temporary.entry),
+                                "link $$USER!.CTL");
+        o.stops()) {
+      return o;
+    }
   }
   return stopOnError(console, dos::close(temporary.file), "close $$USER!.CTL");
 }

@@ -15,6 +15,8 @@
 // away: the new file is dropped and the board's file stays.
 #pragma once
 
+#include <string>
+
 #include "common/console.h"
 #include "common/outcome.h"
 #include "common/repeated_line.h"
@@ -28,8 +30,14 @@ inline constexpr char kBackupUserFileName[] = "USER.OLX";
 inline constexpr int kExitUserFileChanged = 76;
 
 // The new user file while it is written, and the progress line shown for every record.
+//
+// Where the file system allows, the records go to a file without a name, which takes the name
+// "$$USER!.CTL" only once it is complete and on the disk: a run that is killed leaves an empty
+// "$$USER!.CTL" and no disk space held by its half-written file. Elsewhere they go to
+// "$$USER!.CTL" itself.
 struct TemporaryUserFile {
   dos::File file;
+  std::string entry;  // "$$USER!.CTL" as it stands in the directory
   RepeatedLine progress{10, 3, "WRITING RECORD......"};
 };
 
@@ -43,8 +51,9 @@ Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
 // failed-operation stop.
 Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user);
 
-// Puts the temporary file on the disk and closes it: the first step of the swap, after USER.CTL
-// is closed. A failed sync or close: the failed-operation stop.
+// Puts the temporary file on the disk, gives it the name "$$USER!.CTL" when it has none yet, and
+// closes it: the first step of the swap, after USER.CTL is closed. A failed sync, naming or close:
+// the failed-operation stop.
 Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
 
 // The rest of the swap, once the temporary file is closed: erases the old backup, renames

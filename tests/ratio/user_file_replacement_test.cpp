@@ -178,7 +178,7 @@ TEST_F(ReplacementTest, LeftoverLinkIsRemovedWithoutTouchingItsTarget) {
     TemporaryUserFile temporary;
     ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
     ASSERT_EQ(dos::write(temporary.file, std::string_view("new")), dos::kOk);
-    ASSERT_EQ(dos::close(temporary.file), dos::kOk);
+    ASSERT_FALSE(closeTemporaryUserFile(console, temporary).stops());
 
     EXPECT_FALSE(std::filesystem::is_symlink("$$USER!.CTL"));
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), "new");
@@ -248,6 +248,27 @@ TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
   }
 }
 
+// A run that ends before the swap, killed or stopped, leaves only the empty "$$USER!.CTL" made at
+// start-up: the records written so far, and the disk space reserved for them, go with it.
+TEST_F(ReplacementTest, RunEndedBeforeTheSwapHoldsNoDiskSpace) {
+  writeWholeFile("USER.CTL", userFileBytes(4, 17));
+  dos::File userFile;
+  TemporaryUserFile temporary;
+  openFiles(userFile, temporary);
+  dos::reserveSpace(temporary.file, 64 * 1024 * 1024);
+  std::string rewritten;
+  copyRecords(userFile, temporary, rewritten);
+  ASSERT_EQ(dos::flush(temporary.file), dos::kOk);
+  // What the end of the process does to its descriptors.
+  ASSERT_EQ(dos::close(temporary.file), dos::kOk);
+
+  EXPECT_EQ(directoryEntries(), (std::set<std::string>{"$$USER!.CTL", "USER.CTL"}));
+  struct stat status {};
+  ASSERT_EQ(stat("$$USER!.CTL", &status), 0);
+  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(status.st_blocks, 0);
+}
+
 TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
   const std::string old = userFileBytes(3, 5);
   writeWholeFile("USER.CTL", old);
@@ -260,7 +281,7 @@ TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
         decodeUser(std::span<const uint8_t, kUserRecordSize>(record, kUserRecordSize));
     ASSERT_FALSE(writeRecord(console, temporary, user).stops());
   }
-  ASSERT_EQ(dos::close(temporary.file), dos::kOk);
+  ASSERT_FALSE(closeTemporaryUserFile(console, temporary).stops());
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), old);
   const std::string progress = "WRITING RECORD......";
