@@ -78,13 +78,14 @@ Outcome stopOnError(Console& console, dos::Error error, std::string_view operati
   return failedOperation(console, error, location);
 }
 
-// The creation's failure is tested here: its own line and a normal exit code.
+// The creation's failure is tested here: its own line and exit code 1, as for the other files
+// start-up cannot open (nothing has been run).
 Outcome createReport(Console& console, dos::File& file, const char* name,
                      std::span<const dos::FileIdentity> guarded, std::string_view message) {
   if (dos::create(file, name, guarded) == dos::kOk) return Outcome::proceed();
   writeLine(console, message);
   if (console.broken) return breakOutcome(console);
-  return Outcome::exit(0);
+  return Outcome::exit(1);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct ReportedRatio {
 
 // Creates "SKORV.RPT", then "SKORVOFF.RPT", then writes the FILE or BYTE heading for the
 // upper-cased ratio kind (none for any other kind) to SKORV.RPT. A file that cannot be created:
-// its "ERROR OPEN REPORT FILE" line on the console and exit code 0; so is one that would be one
+// its "ERROR OPEN REPORT FILE" line on the console and exit code 1; so is one that would be one
 // of `guarded` under another name. A failed write: the failed-operation stop.
 Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
                     std::span<const dos::FileIdentity> guarded);

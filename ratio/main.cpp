@@ -1,11 +1,30 @@
 // skorv: the nightly ratio run over the board's user file.
+#include <optional>
+
+#include "common/command_line.h"
 #include "common/console.h"
 #include "platform/process_start.h"
 #include "platform/terminal.h"
 #include "ratio/run_driver.h"
 
-int main() {
+namespace {
+
+constexpr skorv::ProgramUsage kUsage{
+    "skorv",
+    "The nightly ratio run of a GT board. It reads the rules in SKORV.CFG and the users in\n"
+    "USER.CTL, reports the users who download far more than they upload (SKORV.RPT) and the\n"
+    "held users back within the ratio (SKORVOFF.RPT), lists the held users in the bulletins\n"
+    "SKORV.bbs and SKORV.cbs, and, when the rules say so, lowers and reinstates access levels\n"
+    "in USER.CTL, keeping the previous file as USER.OLX.\n",
+    "man skorv"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   skorv::startProcess();
+  if (const std::optional<int> answered = skorv::answerArguments(argc, argv, kUsage)) {
+    return *answered;
+  }
   skorv::Console console = skorv::makeConsole(skorv::openConsoleDevice());
   const int exitCode = skorv::runSkorv(console);
   skorv::flushConsole(console);

@@ -1,6 +1,7 @@
 #include "setup/option_editors.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "setup/number_entry.h"
@@ -39,11 +40,13 @@ Outcome askNumber(Console& console, std::string_view line, std::string_view prom
   return Outcome::proceed();
 }
 
-// Reads a level with readLineChar into `level`, as typed.
+// Reads a level answer: its first character becomes `level`, as typed, the rest is ignored. An
+// empty answer keeps the level the setting had and returns at once. (Taking it as character 13
+// would rank the held users above every letter level, the operator's own included.)
 Outcome askLevel(Console& console, uint8_t& level) {
-  const uint8_t answer = readLineChar(console);
+  const std::string answer = readLine(console);
   if (Outcome o = breakOutcome(console); o.stops()) return o;
-  level = answer;
+  if (!answer.empty()) level = static_cast<uint8_t>(answer.front());
   return Outcome::proceed();
 }
 

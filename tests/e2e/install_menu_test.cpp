@@ -281,24 +281,16 @@ TEST(InstallMenuTest, BulletinSwitchesOffSilentlyAndAsksWhenSwitchedOn) {
             configBytes(with(loadedFields(), [](ConfigFields& f) { f.bulletinLevel = 'R'; })));
 }
 
-// An empty answer is the carriage return; one more line is read before the menu returns.
-TEST(InstallMenuTest, EmptyLevelAnswerWaitsForOneMoreLine) {
+// An empty answer keeps the level the setting had, and the menu returns at once: the next key is
+// a menu key again (a level of Enter would rank held users above every letter level).
+TEST(InstallMenuTest, EmptyLevelAnswerKeepsTheLevelAndReturnsToTheMenu) {
   BoardDir board;
   auto session = startInstall(board);
   ASSERT_TRUE(session);
   ASSERT_TRUE(sendKeys(*session, "9"));
   ASSERT_TRUE(waitForText(*session, " CASE SENSITIVE!!! |", kProgramTimeout));
   ASSERT_TRUE(sendKeys(*session, "\r"));
-  pump(*session, Milliseconds{300});
-  const ScreenSnapshot snap = snapshot(*session);
-  EXPECT_EQ(rowText(snap, 21), innerText(" CASE SENSITIVE!!! |")) << "not redrawn\n" << dump(snap);
-  EXPECT_EQ(snap.cursorRow, 22);
-  EXPECT_EQ(snap.cursorColumn, 12);
-  // Read and discarded: the 'A' does not abort, and the 'E' after it writes.
-  ASSERT_TRUE(sendKeys(*session, "A\r"));
-  ConfigFields expected = setupDefaults();
-  expected.exemptLevel = '\r';
-  EXPECT_EQ(writeAndRead(*session, board), configBytes(expected));
+  EXPECT_EQ(writeAndRead(*session, board), configBytes(setupDefaults()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -111,10 +111,10 @@ const BlockedFile kBlockedFiles[] = {
     {"SKORV.cbs", Obstacle::kDirectory, 5, kRuntimeError5},
     {"$$USER!.CTL", Obstacle::kReadOnly, 1, kNoTemporary},
     {"$$USER!.CTL", Obstacle::kDirectory, 1, kNoTemporary},
-    {"SKORV.RPT", Obstacle::kReadOnly, 0, kNoReport},
-    {"SKORV.RPT", Obstacle::kDirectory, 0, kNoReport},
-    {"SKORVOFF.RPT", Obstacle::kReadOnly, 0, kNoReport2},
-    {"SKORVOFF.RPT", Obstacle::kDirectory, 0, kNoReport2},
+    {"SKORV.RPT", Obstacle::kReadOnly, 1, kNoReport},
+    {"SKORV.RPT", Obstacle::kDirectory, 1, kNoReport},
+    {"SKORVOFF.RPT", Obstacle::kReadOnly, 1, kNoReport2},
+    {"SKORVOFF.RPT", Obstacle::kDirectory, 1, kNoReport2},
     // A read-only backup opens for reading but cannot be erased; a directory does not open, so it
     // is not erased, and the rename onto its name fails.
     {"USER.OLX", Obstacle::kReadOnly, 5, kRuntimeError5},

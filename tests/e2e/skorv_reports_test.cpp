@@ -242,14 +242,15 @@ const ConfigFields kOneViolatorConfig{.ratioKind = 'F', .ratioLimit = 3, .exempt
 const std::string kOneViolator =
     userBytes({.userName = "OVER", .accessLevel = 'm', .filesDownloaded = 10});
 
-TEST(SkorvReportFailureTest, FirstReportThatCannotBeCreatedEndsTheRunWithZero) {
+// Nothing was run: exit code 1, which the nightly run's failure notice sees.
+TEST(SkorvReportFailureTest, FirstReportThatCannotBeCreatedEndsTheRunWithOne) {
   BoardDir board;
   writeFile(board, "SKORV.CFG", configBytes(kOneViolatorConfig));
   writeFile(board, "USER.CTL", kOneViolator);
   ASSERT_TRUE(std::filesystem::create_directory(board.path / "SKORV.RPT"));
 
   const FinishedRun run = runSkorvIn(board);
-  EXPECT_EQ(run.status, exitedWith(0));
+  EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_EQ(rowText(run.screen, 1), "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE")
       << dump(run.screen);
   EXPECT_EQ(screenText(run.screen), "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE")
@@ -269,7 +270,7 @@ TEST(SkorvReportFailureTest, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty)
   makeReadOnly(board, "SKORVOFF.RPT");
 
   const FinishedRun run = runSkorvIn(board);
-  EXPECT_EQ(run.status, exitedWith(0));
+  EXPECT_EQ(run.status, exitedWith(1));
   EXPECT_TRUE(
       screenContains(run.screen, "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE"))
       << dump(run.screen);

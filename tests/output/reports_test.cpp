@@ -318,10 +318,10 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
 
 // ---- Failures ----
 
-TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {
+TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunWithOne) {
   ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
   const Outcome o = openReports(console, reports, configOfKind('F'), {});
-  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(screenRows(console.screen, 0, 1),
             (Rows{"ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", ""}));
   EXPECT_EQ(listing(), std::vector<std::string>{"SKORV.RPT"}) << "the second is not created";
@@ -330,7 +330,7 @@ TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunNormally) {
 TEST_F(ReportFiles, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
   putReadOnly("SKORVOFF.RPT", "old");
   const Outcome o = openReports(console, reports, configOfKind('F'), {});
-  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(screenRows(console.screen, 0, 1),
             (Rows{"ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", ""}));
   EXPECT_EQ(contents("SKORV.RPT").size(), 0u) << "no heading after a failed creation";

@@ -176,10 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                    c.createBulletin = 1;
                    c.bulletinLevel = 'Y';
                  })},
-        // The empty answer stores 13; the next line is read and discarded, so 'A' in it does
-        // not abort.
-        KeysCase{"EmptyLevelAnswer", "9\rA\rE", 0,
-                 changed([](ConfigRecord& c) { c.exemptLevel = 13; })},
+        // An empty answer keeps the level, and the menu takes the next key at once.
+        KeysCase{"EmptyLevelAnswerKeepsTheLevel", "9\rE", 0, ConfigRecord{}},
+        KeysCase{"EmptyLevelAnswerReturnsToTheMenu", "9\rA\rE", 0, std::nullopt},
         KeysCase{"EndOfInputIsABreak", "1", 255, std::nullopt},
         KeysCase{"BreakAtTheMenu", std::string("12\r") + kBreak + "E", 255, std::nullopt},
         KeysCase{"BreakDuringAnAnswer", std::string("21") + kBreak + "2\rE", 255, std::nullopt}),

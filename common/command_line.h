@@ -1,0 +1,24 @@
+// Neither program takes options. Given any argument, a program writes a short usage (or its
+// version) and ends without touching a file or the terminal: what an operator who types
+// `skorv --help` first expects, rather than a whole live run.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace skorv {
+
+struct ProgramUsage {
+  std::string_view command;  // as the operator types it: "skorv", "skorv-install"
+  std::string_view summary;  // what the program does, in a few lines ending in '\n'
+  std::string_view manual;   // "man skorv"
+};
+
+inline constexpr int kExitUsage = 2;
+
+// nullopt without arguments: the program runs. Otherwise the exit code after the answer:
+// "--help" or "-h", the usage on standard output and 0; "--version", "COMMAND VERSION" and 0;
+// anything else, the usage on standard error and 2.
+std::optional<int> answerArguments(int argc, const char* const* argv, const ProgramUsage& usage);
+
+}  // namespace skorv

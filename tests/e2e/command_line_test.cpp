@@ -1,0 +1,96 @@
+// Either program given an argument: the usage or the version, its exit code, and not a file of
+// the board touched (bytes, times and names as they were, nothing made).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/e2e/fault_board.h"
+#include "tests/e2e/harness/no_terminal.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stamp {
+  std::string bytes;
+  int64_t modifiedNs = 0;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+std::map<std::string, Stamp> stamps(const BoardDir& board) {
+  std::map<std::string, Stamp> all;
+  for (const std::string& name : entries(board)) {
+    struct stat status {};
+    EXPECT_EQ(stat((board.path / name).c_str(), &status), 0) << name;
+    all[name] = {readFile(board, name).value_or(""),
+                 status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+  }
+  return all;
+}
+
+TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* out;  // expected in standard output ("" for none)
+    const char* err;  // expected in standard error ("" for none)
+  } cases[] = {
+      {"skorv", {"--help"}, 0, "Usage: skorv\n", ""},
+      {"skorv", {"-h"}, 0, "See 'man skorv'", ""},
+      {"skorv", {"--version"}, 0, "skorv 1.0.0\n", ""},
+      {"skorv", {"-x"}, 2, "", "Usage: skorv\n"},
+      {"skorv", {"USER.CTL"}, 2, "", "It takes no options"},
+      {"skorv", {"--help", "--version"}, 2, "", "Usage: skorv\n"},
+      {"install", {"--help"}, 0, "Usage: skorv-install\n", ""},
+      {"install", {"--version"}, 0, "skorv-install 1.0.0\n", ""},
+      {"install", {"E"}, 2, "", "See 'man skorv-install'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments.front());
+    BoardDir board;
+    putBoard(board, rewritingBoard());
+    const auto before = stamps(board);
+    const NoTerminalRun run = runWithoutTerminal(
+        {.program = builtProgram(c.program), .arguments = c.arguments, .directory = board.path},
+        "E", kProgramTimeout);
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.status, exitedWith(c.exitCode));
+    if (*c.out) {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+    if (*c.err) {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(stamps(board), before);
+  }
+}
+
+// An empty answer at a level question keeps the level and brings the menu back at once: the keys
+// after it are menu keys. The file written is the one loaded with only option 8 switched on.
+TEST(LevelAnswers, AnEmptyAnswerKeepsTheStoredLevel) {
+  ConfigFields fields = rewritingConfig();
+  fields.createBulletin = 0;
+  fields.exemptLevel = 'C';
+  BoardDir board;
+  writeFile(board, "SKORV.cfg", configBytes(fields));
+  // 6, 7, 8 (switched on, asking for the SKORV level) and 9, each answered with Enter alone.
+  const NoTerminalRun run =
+      runWithoutTerminal({.program = builtProgram("install"), .directory = board.path},
+                         "6\r7\r8\r9\rE", kProgramTimeout);
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.status, exitedWith(0)) << run.out;
+  fields.createBulletin = 1;
+  EXPECT_EQ(readFile(board, "SKORV.cfg"), configBytes(fields));
+}
+
+}  // namespace
+}  // namespace e2e
