@@ -1,7 +1,8 @@
 // Writes a sample board directory: USER.CTL with invented users and a SKORV.CFG (see
 // tools/sample_board.h).
 //
-//   make_sample_board DIR            a few dozen users that show every case of a run
+//   make_sample_board DIR            a few dozen users that show every case of a run, and a table
+//                                    of them with what a run does to each
 //   make_sample_board DIR COUNT      COUNT users with random counters, for benchmarks
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tools/sample_board.h"
+#include "tools/sample_board_table.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
       !writeFile(dir + "/SKORV.CFG", std::vector<uint8_t>(config.begin(), config.end()))) {
     std::perror(dir.c_str());
     return 1;
+  }
+  if (argc == 2) {
+    std::printf("Made a sample board in %s: USER.CTL and SKORV.CFG.\n", dir.c_str());
+    sample::printUserTable(stdout, users, sample::sampleConfig());
   }
   return 0;
 }
