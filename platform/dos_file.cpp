@@ -234,7 +234,7 @@ Error applyCreationMode(File& file) {
   return kOk;
 }
 
-Error reopenIdentity(File& file) {
+Error refreshIdentity(File& file) {
   struct stat status {};
   if (file.fd < 0) return kFileNotOpen;
   if (::fstat(file.fd, &status) != 0) return fromErrno(errno);

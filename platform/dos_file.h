@@ -112,7 +112,7 @@ std::string spelledLike(std::string_view name, std::string_view model);
 [[nodiscard]] Error applyCreationMode(File& file);
 // Takes the open file's identity and size anew, as if it were opened now (nothing read or written
 // since). A failure: its error number.
-[[nodiscard]] Error reopenIdentity(File& file);
+[[nodiscard]] Error refreshIdentity(File& file);
 // The identity of the file the DOS name means now, following a symbolic link. Missing: 2.
 [[nodiscard]] Error identityOf(std::string_view name, FileIdentity& identity);
 

@@ -89,7 +89,7 @@ Outcome openRunFiles(RunContext& run) {
     }
     // Removing a leftover that was a hard link to USER.CTL changed its link count, and so its
     // change time: the run's view of USER.CTL starts here, before a record is read.
-    if (dos::Error e = dos::reopenIdentity(run.userFile); e != dos::kOk) {
+    if (dos::Error e = dos::refreshIdentity(run.userFile); e != dos::kOk) {
       return failedOperation(run.console, e, "open USER.CTL");
     }
     // The new user file is as long as the old one.
