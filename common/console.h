@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/outcome.h"
+#include "platform/outcome.h"
 #include "platform/console_device.h"
 
 namespace skorv {

@@ -12,7 +12,7 @@
 
 #include "common/config_record.h"
 #include "common/console.h"
-#include "common/outcome.h"
+#include "platform/outcome.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/outcome.h"
+#include "platform/outcome.h"
 #include "platform/console_device.h"
 #include "platform/graphics_display.h"
 #include "platform/graphics_font.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/outcome.h"
+#include "platform/outcome.h"
 #include "common/repeated_line.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "common/console.h"
-#include "common/outcome.h"
+#include "platform/outcome.h"
 #include "platform/graphics.h"
 
 namespace skorv {
