@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/outcome.h"
 #include "platform/console_device.h"
+#include "platform/outcome.h"
 
 namespace skorv {
 
@@ -57,7 +57,11 @@ void writeLine(Console& console, std::string_view text);
 // Shows the model now (before a stop, a pause or the end of the program).
 void flushConsole(Console& console);
 
-// The failed-operation stop: writes "Runtime error NNN at LOCATION." and returns its exit code.
-Outcome failedOperation(Console& console, int error, std::string_view location);
+// The failed-operation stop of `operation` on `file`: writes "Runtime error NNN at OPERATION FILE."
+// ("Runtime error 101 at write SKORV.RPT.") and returns its exit code.
+Outcome failedOperation(Console& console, int error, std::string_view operation,
+                        std::string_view file);
+// The same when `error` is not 0; otherwise go on.
+Outcome stopOnError(Console& console, int error, std::string_view operation, std::string_view file);
 
 }  // namespace skorv

@@ -1,16 +1,28 @@
 // The failed-operation stop: the runtime error line and the operation's error number.
+#include <string>
+
 #include "common/console.h"
 #include "platform/dos_file.h"
 
 namespace skorv {
 
-Outcome failedOperation(Console& console, int error, std::string_view location) {
+Outcome failedOperation(Console& console, int error, std::string_view operation,
+                        std::string_view file) {
+  std::string location(operation);
+  location += ' ';
+  location += file;
   flushConsole(console);
   writeLine(console, dos::runtimeErrorLine(error, location));
   flushConsole(console);
   // A Ctrl-Break acted on instead of writing the line ends the program as a break.
   if (console.broken) return breakOutcome(console);
   return Outcome::exit(error);
+}
+
+Outcome stopOnError(Console& console, int error, std::string_view operation,
+                    std::string_view file) {
+  if (error == dos::kOk) return Outcome::proceed();
+  return failedOperation(console, error, operation, file);
 }
 
 }  // namespace skorv

@@ -63,8 +63,6 @@ constexpr std::string_view kReset = "\x1B[0m";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // Where a failed write stops.
-constexpr std::string_view kPlainWrite = "write SKORV.bbs";
-constexpr std::string_view kColourWrite = "write SKORV.cbs";
 
 // One output line, built in place without touching the heap. The longest line is a colour user
 // line of about 100 bytes.
@@ -117,20 +115,16 @@ NameColumn nameColumn(const UserRecord& user) {
   return column;
 }
 
-Outcome writeLineTo(Console& console, dos::File& file, const Line& line,
-                    std::string_view location) {
-  if (dos::Error e = dos::writeTextLine(file, text(line)); e != dos::kOk) {
-    return failedOperation(console, e, location);
-  }
-  return Outcome::proceed();
+Outcome writeLineTo(Console& console, dos::File& file, const Line& line) {
+  return stopOnError(console, dos::writeTextLine(file, text(line)), "write", file.name);
 }
 
 Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.plain, line, kPlainWrite);
+  return writeLineTo(console, bulletins.plain, line);
 }
 
 Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.colour, line, kColourWrite);
+  return writeLineTo(console, bulletins.colour, line);
 }
 
 // The plain frame's left edge: the indent and "|".
@@ -258,11 +252,9 @@ struct UserColumns {
   NumberColumn downloads;
 };
 
-// Appends the layout's line with the user's columns. A failed write: the failed-operation stop at
-// `location`.
+// Appends the layout's line with the user's columns. A failed write: the failed-operation stop.
 template <const UserLineLayout& kLayout>
-Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& columns,
-                      std::string_view location) {
+Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& columns) {
   const dos::Error error = writeText<kLayout.line.length>(file, [&](char* line) {
     char* const end = put(line, text(kLayout.line));
     std::memcpy(line + kLayout.name, columns.name.data(), kNameWidth);
@@ -270,8 +262,7 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
     std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
     return end;
   });
-  if (error != dos::kOk) return failedOperation(console, error, location);
-  return Outcome::proceed();
+  return stopOnError(console, error, "write", file.name);
 }
 
 // The user's line in both files. Kept out of line, so that for the users who are not listed, most
@@ -284,11 +275,10 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
       .uploads = files ? numberColumn(user.filesUploaded) : numberColumn(user.kbUploaded),
       .downloads = files ? numberColumn(user.filesDownloaded) : numberColumn(user.kbDownloaded),
   };
-  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain, columns, kPlainWrite);
-      o.stops()) {
+  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain, columns); o.stops()) {
     return o;
   }
-  return writeUserLine<kColourUserLine>(console, bulletins.colour, columns, kColourWrite);
+  return writeUserLine<kColourUserLine>(console, bulletins.colour, columns);
 }
 
 Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
@@ -385,38 +375,27 @@ Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
 }
 
 Outcome createBulletinFile(Console& console, dos::File& file, std::string_view name,
-                           std::span<const dos::FileIdentity> guarded, std::string_view location) {
-  if (dos::Error e = dos::create(file, name, guarded); e != dos::kOk) {
-    return failedOperation(console, e, location);
-  }
-  return Outcome::proceed();
+                           std::span<const dos::FileIdentity> guarded) {
+  return stopOnError(console, dos::create(file, name, guarded), "create", name);
 }
 
 // On the disk before it is closed: a full disk or a failing one is found before the user file
 // is replaced.
-Outcome closeBulletinFile(Console& console, dos::File& file, std::string_view syncLocation,
-                          std::string_view closeLocation) {
-  if (dos::Error e = dos::sync(file); e != dos::kOk) {
-    return failedOperation(console, e, syncLocation);
-  }
-  if (dos::Error e = dos::close(file); e != dos::kOk) {
-    return failedOperation(console, e, closeLocation);
-  }
-  return Outcome::proceed();
+Outcome closeBulletinFile(Console& console, dos::File& file) {
+  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file.name); o.stops()) return o;
+  return stopOnError(console, dos::close(file), "close", file.name);
 }
 
 }  // namespace
 
 Outcome openBulletins(Console& console, Bulletins& bulletins,
                       std::span<const dos::FileIdentity> guarded) {
-  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName, guarded,
-                                     "create SKORV.bbs");
+  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName, guarded);
       o.stops()) {
     return o;
   }
   if (Outcome o = writePlainHeader(console, bulletins); o.stops()) return o;
-  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName, guarded,
-                                     "create SKORV.cbs");
+  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName, guarded);
       o.stops()) {
     return o;
   }
@@ -433,8 +412,7 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   Line plain = plainLineStart();
   addColumnRule(plain, '*', '|', '|');
   if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
-  if (Outcome o = closeBulletinFile(console, bulletins.plain, "sync SKORV.bbs", "close SKORV.bbs");
-      o.stops()) {
+  if (Outcome o = closeBulletinFile(console, bulletins.plain); o.stops()) {
     return o;
   }
 
@@ -445,7 +423,7 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
   if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
-  return closeBulletinFile(console, bulletins.colour, "sync SKORV.cbs", "close SKORV.cbs");
+  return closeBulletinFile(console, bulletins.colour);
 }
 
 }  // namespace skorv

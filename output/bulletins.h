@@ -5,16 +5,14 @@
 
 #include <span>
 
+#include "common/board_files.h"
 #include "common/config_record.h"
 #include "common/console.h"
-#include "platform/outcome.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
+#include "platform/outcome.h"
 
 namespace skorv {
-
-inline constexpr char kPlainBulletinName[] = "SKORV.bbs";
-inline constexpr char kColourBulletinName[] = "SKORV.cbs";
 
 // The two open bulletin files, from open bulletins to close bulletins.
 struct Bulletins {

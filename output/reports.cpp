@@ -68,16 +68,6 @@ char* putRatioLine(char* out, ReportedRatio ratio, std::string_view whenZero) {
   return putLine(out, ratio.ratioText.substr(0, kLongestRatioText));
 }
 
-// The failed-operation stop at "OPERATION NAME", e.g. "write SKORV.RPT".
-Outcome stopOnError(Console& console, dos::Error error, std::string_view operation,
-                    std::string_view name) {
-  if (error == dos::kOk) return Outcome::proceed();
-  std::string location(operation);
-  location += ' ';
-  location += name;
-  return failedOperation(console, error, location);
-}
-
 // The creation's failure is tested here: its own line and exit code 1, as for the other files
 // start-up cannot open (nothing has been run).
 Outcome createReport(Console& console, dos::File& file, const char* name,

@@ -10,16 +10,14 @@
 #include <span>
 #include <string_view>
 
+#include "common/board_files.h"
 #include "common/config_record.h"
 #include "common/console.h"
-#include "platform/outcome.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
+#include "platform/outcome.h"
 
 namespace skorv {
-
-inline constexpr char kViolationReportName[] = "SKORV.RPT";
-inline constexpr char kReinstatementReportName[] = "SKORVOFF.RPT";
 
 // The two open report files, from open reports to close reports.
 struct Reports {

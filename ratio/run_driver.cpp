@@ -9,22 +9,19 @@
 namespace skorv {
 namespace {
 
-constexpr char kConfigName[] = "SKORV.CFG";
-constexpr char kUserFileName[] = "USER.CTL";
-
 // Reads the first configuration record. A missing or read-only file means setup never ran.
 Outcome loadConfiguration(RunContext& run) {
   dos::File file;
-  if (dos::openExisting(file, kConfigName) != dos::kOk) {
+  if (dos::openExisting(file, kConfigFileName) != dos::kOk) {
     writeLine(run.console, "Please run INSTALL first");
     return Outcome::exit(1);
   }
   run.guardedFiles.push_back(file.identity);
   if (dos::Error e = readConfig(file, run.config); e != dos::kOk) {
-    return failedOperation(run.console, e, "read SKORV.CFG");
+    return failedOperation(run.console, e, "read", kConfigFileName);
   }
   if (dos::Error e = dos::close(file); e != dos::kOk) {
-    return failedOperation(run.console, e, "close SKORV.CFG");
+    return failedOperation(run.console, e, "close", kConfigFileName);
   }
   run.rewriteActive = isTrue(run.config.autoDowngrade) || isTrue(run.config.autoUpgrade);
   return Outcome::proceed();
@@ -72,7 +69,7 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
 
 Outcome openRunFiles(RunContext& run) {
   if (Outcome o = lockBoard(run.console, run.boardLock); o.stops()) return o;
-  if (Outcome o = refuseAmbiguousNames(run.console, {kConfigName}); o.stops()) return o;
+  if (Outcome o = refuseAmbiguousNames(run.console, {kConfigFileName}); o.stops()) return o;
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = refuseAmbiguousRunNames(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
@@ -90,7 +87,7 @@ Outcome openRunFiles(RunContext& run) {
     // Removing a leftover that was a hard link to USER.CTL changed its link count, and so its
     // change time: the run's view of USER.CTL starts here, before a record is read.
     if (dos::Error e = dos::refreshIdentity(run.userFile); e != dos::kOk) {
-      return failedOperation(run.console, e, "open USER.CTL");
+      return failedOperation(run.console, e, "open", kUserFileName);
     }
     // The new user file is as long as the old one.
     dos::reserveSpace(run.temporaryUserFile.file, run.userFile.size);
@@ -146,7 +143,7 @@ Outcome evaluateRecord(RunContext& run) {
 Outcome processRecord(RunContext& run) {
   run.verdict = RecordVerdict{};
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
-    return failedOperation(run.console, e, "read USER.CTL");
+    return failedOperation(run.console, e, "read", kUserFileName);
   }
   if (run.user.statusByte == 0) {
     if (run.user.accessLevel != 0) {
@@ -188,7 +185,7 @@ Outcome shutDown(RunContext& run) {
     if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
   }
   if (dos::Error e = dos::close(run.userFile); e != dos::kOk) {
-    return failedOperation(run.console, e, "close USER.CTL");
+    return failedOperation(run.console, e, "close", kUserFileName);
   }
   if (run.rewriteActive) {
     if (Outcome o = closeTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {

@@ -6,21 +6,17 @@
 namespace skorv {
 namespace {
 
-Outcome stopOnError(Console& console, dos::Error error, std::string_view location) {
-  if (error != dos::kOk) return failedOperation(console, error, location);
-  return Outcome::proceed();
-}
-
 // Erases the backup of the previous rewriting run when it can be opened, and gives its entry. One
 // that cannot be opened (a symbolic link is not opened) stays, and the rename onto its name fails.
 Outcome eraseOldBackup(Console& console, std::string& oldEntry) {
   dos::File backup;
   if (dos::openForReading(backup, kBackupUserFileName) != dos::kOk) return Outcome::proceed();
   const bool linked = backup.throughLink;
-  if (Outcome o = stopOnError(console, dos::close(backup), "close USER.OLX"); o.stops()) return o;
+  if (Outcome o = stopOnError(console, dos::close(backup), "close", kBackupUserFileName); o.stops())
+    return o;
   if (linked) return Outcome::proceed();
   oldEntry = backup.entry;
-  return stopOnError(console, dos::erase(backup.entry), "erase USER.OLX");
+  return stopOnError(console, dos::erase(backup.entry), "erase", kBackupUserFileName);
 }
 
 // True when the user file's entry still holds the file the run opened, as it was then.
@@ -68,26 +64,27 @@ Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
 Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user) {
   temporary.progress.write(console);
   if (Outcome o = breakOutcome(console); o.stops()) return o;
-  return stopOnError(console, writeUser(temporary.file, user), "write $$USER!.CTL");
+  return stopOnError(console, writeUser(temporary.file, user), "write", kTemporaryUserFileName);
 }
 
 Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
   // The new file reaches the disk before any name changes; a failed sync is never retried.
-  if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync $$USER!.CTL"); o.stops()) {
+  if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync", kTemporaryUserFileName);
+      o.stops()) {
     return o;
   }
   if (temporary.file.unnamed) {
     // The empty file made at start-up gives up its name to the complete one.
     if (dos::Error e = dos::erase(temporary.entry); e != dos::kOk && e != dos::kFileNotFound) {
-      return failedOperation(console, e, "erase $$USER!.CTL");
+      return failedOperation(console, e, "erase", kTemporaryUserFileName);
     }
-    if (Outcome o = stopOnError(console, dos::linkUnnamed(temporary.file, temporary.entry),
-                                "link $$USER!.CTL");
+    if (Outcome o = stopOnError(console, dos::linkUnnamed(temporary.file, temporary.entry), "link",
+                                kTemporaryUserFileName);
         o.stops()) {
       return o;
     }
   }
-  return stopOnError(console, dos::close(temporary.file), "close $$USER!.CTL");
+  return stopOnError(console, dos::close(temporary.file), "close", kTemporaryUserFileName);
 }
 
 Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
@@ -98,17 +95,17 @@ Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
   if (Outcome o = eraseOldBackup(console, oldBackup); o.stops()) return o;
   const std::string backup =
       oldBackup.empty() ? dos::spelledLike(kBackupUserFileName, userFile.entry) : oldBackup;
-  if (Outcome o =
-          stopOnError(console, dos::renameNoReplace(userFile.entry, backup), "rename USER.CTL");
+  if (Outcome o = stopOnError(console, dos::renameNoReplace(userFile.entry, backup), "rename",
+                              kUserFileName);
       o.stops()) {
     return o;
   }
   if (Outcome o = stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry),
-                              "rename $$USER!.CTL");
+                              "rename", kTemporaryUserFileName);
       o.stops()) {
     return o;
   }
-  return stopOnError(console, dos::syncDirectory(), "sync directory");
+  return stopOnError(console, dos::syncDirectory(), "sync", "directory");
 }
 
 }  // namespace skorv

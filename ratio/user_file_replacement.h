@@ -17,16 +17,15 @@
 
 #include <string>
 
+#include "common/board_files.h"
 #include "common/console.h"
-#include "platform/outcome.h"
 #include "common/repeated_line.h"
 #include "common/user_record.h"
 #include "platform/dos_file.h"
+#include "platform/outcome.h"
 
 namespace skorv {
 
-inline constexpr char kTemporaryUserFileName[] = "$$USER!.CTL";
-inline constexpr char kBackupUserFileName[] = "USER.OLX";
 inline constexpr int kExitUserFileChanged = 76;
 
 // The new user file while it is written, and the progress line shown for every record.

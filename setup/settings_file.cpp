@@ -9,17 +9,11 @@
 namespace skorv {
 namespace {
 
-constexpr std::string_view kReadLocation = "read SKORV.cfg";
-constexpr std::string_view kCreateLocation = "create SKORV.cfg";
-constexpr std::string_view kCreateTempLocation = "create SKORV.$$$";
-constexpr std::string_view kWriteLocation = "write SKORV.cfg";
-constexpr std::string_view kCloseLocation = "close SKORV.cfg";
-constexpr std::string_view kRenameLocation = "rename SKORV.cfg";
-
-// A failed file operation: its error number and where it happened.
+// A failed file operation: its error number, the operation and the file it failed on.
 struct FileFailure {
   dos::Error error = dos::kOk;
-  std::string_view location;
+  std::string_view operation;
+  std::string_view file;
   bool failed() const { return error != dos::kOk; }
 };
 
@@ -29,8 +23,8 @@ struct FileFailure {
 FileFailure checkCreatable(dos::File& existing) {
   const dos::Error e = dos::openExisting(existing, kSettingsFileName);
   if (e == dos::kFileNotFound) return {};
-  if (e != dos::kOk) return {e, kCreateLocation};
-  return {dos::close(existing), kCreateLocation};
+  if (e != dos::kOk) return {e, "create", kSettingsFileName};
+  return {dos::close(existing), "create", kSettingsFileName};
 }
 
 // The record in the temporary file, with the owner, group and mode of the file it replaces (or
@@ -39,16 +33,16 @@ FileFailure checkCreatable(dos::File& existing) {
 FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing) {
   dos::File temp;
   if (dos::Error e = dos::createFresh(temp, kSettingsTempName); e != dos::kOk) {
-    return {e, kCreateTempLocation};
+    return {e, "create", kSettingsTempName};
   }
   const bool replacing = !existing.entry.empty();
   FileFailure failure{
       replacing ? dos::copyOwnerAndMode(temp, existing.identity) : dos::applyCreationMode(temp),
-      kCreateTempLocation};
-  if (!failure.failed()) failure = {writeConfig(temp, config), kWriteLocation};
-  if (!failure.failed()) failure = {dos::sync(temp), kWriteLocation};
+      "create", kSettingsTempName};
+  if (!failure.failed()) failure = {writeConfig(temp, config), "write", kSettingsTempName};
+  if (!failure.failed()) failure = {dos::sync(temp), "sync", kSettingsTempName};
   const dos::Error closed = dos::close(temp);
-  if (!failure.failed()) failure = {closed, kCloseLocation};
+  if (!failure.failed()) failure = {closed, "close", kSettingsTempName};
   if (failure.failed()) (void)dos::erase(temp.entry);
   return failure;
 }
@@ -58,9 +52,9 @@ FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing
 FileFailure replaceSettings() {
   if (dos::Error e = dos::renameReplacing(kSettingsTempName, kSettingsFileName); e != dos::kOk) {
     (void)dos::erase(kSettingsTempName);
-    return {e, kRenameLocation};
+    return {e, "rename", kSettingsTempName};
   }
-  return {dos::syncDirectory(), kRenameLocation};
+  return {dos::syncDirectory(), "sync", "directory"};
 }
 
 }  // namespace
@@ -69,10 +63,10 @@ Outcome loadSettings(Console& console, ConfigRecord& config) {
   dos::File file;
   if (dos::openExisting(file, kSettingsFileName) != dos::kOk) return Outcome::proceed();
   if (dos::Error e = readConfig(file, config); e != dos::kOk) {
-    return failedOperation(console, e, kReadLocation);
+    return failedOperation(console, e, "read", kSettingsFileName);
   }
   if (dos::Error e = dos::close(file); e != dos::kOk) {
-    return failedOperation(console, e, kCloseLocation);
+    return failedOperation(console, e, "close", kSettingsFileName);
   }
   return Outcome::proceed();
 }
@@ -88,7 +82,9 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   }
   if (!failure.failed()) failure = writeTemporary(config, existing);
   if (!failure.failed()) failure = replaceSettings();
-  if (failure.failed()) return failedOperation(console, failure.error, failure.location);
+  if (failure.failed()) {
+    return failedOperation(console, failure.error, failure.operation, failure.file);
+  }
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);
   return Outcome::exit(0);

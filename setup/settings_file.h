@@ -2,14 +2,11 @@
 // whole when the operator leaves the menu with 'E'.
 #pragma once
 
+#include "common/board_files.h"
 #include "common/config_record.h"
 #include "common/console.h"
 
 namespace skorv {
-
-inline constexpr char kSettingsFileName[] = "SKORV.cfg";
-// The temporary file beside it that a write goes through.
-inline constexpr char kSettingsTempName[] = "SKORV.$$$";
 
 // Replaces `config` with the first record of "SKORV.cfg" when the file opens for reading and
 // writing; otherwise (missing, read-only, ...) leaves it alone. A file shorter than a record: the

@@ -142,7 +142,8 @@ TEST(InstallFilesTest, FullDiskStopsWith101AndKeepsTheOldFile) {
   ASSERT_TRUE(session);
   ASSERT_TRUE(sendKeys(*session, "1E"));
   EXPECT_EQ(waitForExit(*session, kProgramTimeout), exitedWith(101));
-  EXPECT_TRUE(screenContains(snapshot(*session), "Runtime error 101 at write SKORV.cfg."))
+  // The new record meets the full disk when it is put on the disk, in the temporary file.
+  EXPECT_TRUE(screenContains(snapshot(*session), "Runtime error 101 at sync SKORV.$$$."))
       << dump(snapshot(*session));
   EXPECT_EQ(readFile(board, "SKORV.cfg"), record);
   EXPECT_EQ(entries(board), std::vector<std::string>{"SKORV.cfg"});

@@ -323,7 +323,7 @@ TEST_F(SetupProgram, FullDiskKeepsTheOldFile) {
         limit.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &limit);
         const int code = run("1E");
-        _exit(dev.streamed.ends_with("Runtime error 101 at write SKORV.cfg.\r\n") ? code : 1);
+        _exit(dev.streamed.ends_with("Runtime error 101 at sync SKORV.$$$.\r\n") ? code : 1);
       },
       testing::ExitedWithCode(101), "");
   EXPECT_EQ(readFile("SKORV.cfg"), file);
