@@ -2,11 +2,11 @@
 
 #include "common/console_output.h"
 #include "common/screen_model.h"
+#include "platform/text_colours.h"
 
 namespace skorv {
 namespace {
 
-constexpr uint8_t kBlink = 0x80;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kBreakEcho = "^C";
 

@@ -1,4 +1,5 @@
 #include "common/screen_model.h"
+#include "platform/text_colours.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +7,6 @@
 
 namespace skorv {
 namespace {
-
-constexpr uint8_t kBlink = 0x80;
 
 // Moves the cursor down one row in its column; below the window's last row the window scrolls.
 void lineFeed(Screen& screen) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/board_checks.h"
+#include "platform/text_colours.h"
 #include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
@@ -29,9 +30,9 @@ Outcome loadConfiguration(RunContext& run) {
 
 Outcome openUserFile(RunContext& run) {
   if (dos::openExisting(run.userFile, kUserFileName) != dos::kOk) {
-    setForeground(run.console, 140);
+    setForeground(run.console, kLightRed + kBlink);
     writeLine(run.console, "      Unable to locate USER.CTL file ");
-    setForeground(run.console, 7);
+    setForeground(run.console, kLightGrey);
     writeLine(run.console, " please make sure that you are in the GT main directory");
     return Outcome::exit(1);
   }
@@ -101,9 +102,9 @@ Outcome startUp(RunContext& run) {
   clearWindow(run.console);
   if (Outcome o = openRunFiles(run); o.stops()) return o;
   if (Outcome o = showTitleScreen(run.console, run.graphics); o.stops()) return o;
-  setForeground(run.console, 140);
+  setForeground(run.console, kLightRed + kBlink);
   writeLine(run.console, "WORKING............");
-  setForeground(run.console, 143);
+  setForeground(run.console, kWhite + kBlink);
   return breakOutcome(run.console);
 }
 

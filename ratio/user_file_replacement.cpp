@@ -1,4 +1,5 @@
 #include "ratio/user_file_replacement.h"
+#include "platform/text_colours.h"
 
 #include <string>
 #include <utility>
@@ -40,9 +41,9 @@ Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
   dos::File named;
   if (dos::createFresh(named, kTemporaryUserFileName) != dos::kOk ||
       dos::copyOwnerAndMode(named, userFile) != dos::kOk) {
-    setForeground(console, 140);
+    setForeground(console, kLightRed + kBlink);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
-    setForeground(console, 7);
+    setForeground(console, kLightGrey);
     if (Outcome o = breakOutcome(console); o.stops()) return o;
     return Outcome::exit(1);
   }

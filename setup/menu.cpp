@@ -1,16 +1,10 @@
 #include "setup/menu.h"
+#include "platform/text_colours.h"
 
 #include <string>
 
 namespace skorv {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kGreen = 2;
-constexpr int kLightBlue = 9;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr int kInnerWidth = 57;
 constexpr char kDoubleRule = static_cast<char>(205);

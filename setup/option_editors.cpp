@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_colours.h"
 #include "setup/number_entry.h"
 
 namespace skorv {
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kBlinkingRed = 132;
+constexpr int kBlinkingRed = kRed + kBlink;
 constexpr int kNoticeMilliseconds = 1500;
 
 constexpr std::string_view kInvalidResponse = " INVALID RESPONSE";

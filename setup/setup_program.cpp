@@ -2,15 +2,13 @@
 
 #include "common/board_checks.h"
 #include "common/config_record.h"
+#include "platform/text_colours.h"
 #include "setup/menu.h"
 #include "setup/option_editors.h"
 #include "setup/settings_file.h"
 
 namespace skorv {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kLightGrey = 7;
 
 // Draws the menu and dispatches one key: an editor, the write, the abort, or nothing (an extended
 // key's 0 and any other character only redraw).

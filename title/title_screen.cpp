@@ -1,5 +1,6 @@
 #include "title/title_screen.h"
 
+#include "platform/text_colours.h"
 #include "title/built_in_drivers.h"
 #include "title/built_in_fonts.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr int kCentre = 1;
 constexpr int kHorizontalDirection = 0;
 constexpr int kTitleMagnification = 6;
-constexpr int kBlue = 1;
-constexpr int kGreen = 2;
 constexpr int kTitlePauseMs = 3000;
 constexpr int kLineOffset = 20;
 
