@@ -5,6 +5,7 @@
 // board changed, and the exit code and the line on the screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,8 +200,8 @@ TEST(SkorvOnAHost, ClosedOutputNeverReachesABoardFile) {
   }
 }
 
-// Pumps the run's terminal until the file exists in the board: the run has opened USER.CTL and
-// created the temporary user file, and holds its title for three seconds.
+// Pumps the run's terminal until the file exists in the board. SKORVOFF.RPT is the last file of
+// start-up: the run has opened USER.CTL and made every file it writes, and goes on to its title.
 ::testing::AssertionResult waitForFile(PtySession& session, const BoardDir& board,
                                        const char* name) {
   for (int turn = 0; turn < 2000; ++turn) {
@@ -224,7 +225,9 @@ TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
   putBoard(board, b);
   auto first = startSkorv(board);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(waitForFile(*first, board, kTemporary));
+  ASSERT_TRUE(waitForFile(*first, board, "SKORVOFF.RPT"));
+  // Held where it is, its lock with it, however slowly the second runs go.
+  ASSERT_EQ(kill(first->pid, SIGSTOP), 0);
   const auto during = contents(board.path);
 
   for (const char* program : {"skorv", "install"}) {
@@ -237,6 +240,7 @@ TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
   }
   EXPECT_EQ(contents(board.path), during);
 
+  ASSERT_EQ(kill(first->pid, SIGCONT), 0);
   EXPECT_EQ(waitForExit(*first, kProgramTimeout), exitedWith(0));
   EXPECT_TRUE(userFileReplaced(board, b));
 }
@@ -279,13 +283,16 @@ TEST(SkorvOnAHost, UserFileChangedDuringTheRunIsKept) {
     putBoard(board, b);
     auto run = startSkorv(board);
     ASSERT_TRUE(run);
-    ASSERT_TRUE(waitForFile(*run, board, kTemporary));
+    ASSERT_TRUE(waitForFile(*run, board, "SKORVOFF.RPT"));
+    // The change is made while the run stands still, before its swap whatever the machine's load.
+    ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
     {
       // Written in place, as a board node writes its user file.
       std::fstream userFile(board.path / kUserFile,
                             std::ios::binary | std::ios::in | std::ios::out);
       userFile.write(c.changed.data(), static_cast<std::streamsize>(c.changed.size()));
     }
+    ASSERT_EQ(kill(run->pid, SIGCONT), 0);
     EXPECT_EQ(waitForExit(*run, kProgramTimeout), exitedWith(76));
     EXPECT_TRUE(screenContains(snapshot(*run), kChanged)) << dump(snapshot(*run));
     EXPECT_TRUE(holds(board, kUserFile, c.changed));

@@ -300,8 +300,12 @@ TEST(TerminalDevice, AStopFromOutsideRestoresTheModeAndResumingSetsItAgain) {
     check(out, mode.c_lflag & ICANON, "the saved mode while stopped");
     report(out, "ready\n");
     kill(job, SIGCONT);
-    usleep(100'000);
-    tcgetattr(STDIN_FILENO, &mode);
+    // The resumed job sets raw mode again; a busy machine may take a while to run it.
+    for (int waited = 0; waited < 500; ++waited) {
+      tcgetattr(STDIN_FILENO, &mode);
+      if (!(mode.c_lflag & ICANON)) break;
+      usleep(10'000);
+    }
     check(out, !(mode.c_lflag & ICANON), "raw mode after resuming");
     report(out, "resumed\n");
     waitpid(job, &status, 0);
