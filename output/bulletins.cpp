@@ -11,19 +11,40 @@
 namespace skorv {
 namespace {
 
-// Texts shown in both files.
-constexpr std::string_view kTitle = "SKORV BULLETIN";
-constexpr std::array<std::string_view, 5> kSentences = {
-    "THIS IS A LIST OF USERS THAT HAVE TEMPORARILY",
-    "LOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE",
-    "DOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS",
-    "LIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL",
-    "WITHIN THE GUIDELINES OF THIS BOARD.",
+// The plain bulletin's header, line by line as it stands in the file.
+constexpr std::array<std::string_view, 10> kPlainHeader = {
+    "          |***********************************************************|",
+    "          |                       SKORV BULLETIN                      |",
+    "          |      THIS IS A LIST OF USERS THAT HAVE TEMPORARILY        |",
+    "          |      LOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE        |",
+    "          |      DOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS        |",
+    "          |      LIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL        |",
+    "          |      WITHIN THE GUIDELINES OF THIS BOARD.                 |",
+    "          |***********************************************************|",
+    "          |         Name                |   Uploads    |   Downloads  |",
+    "          |***********************************************************|",
 };
-constexpr size_t kSentenceWidth = 53;  // each sentence with its trailing spaces
-constexpr std::string_view kNameHeading = "Name";
-constexpr std::string_view kUploadsHeading = "Uploads";
-constexpr std::string_view kDownloadsHeading = "Downloads";
+
+// The colour bulletin's framed text lines, between its top rule and its first divider, and its
+// column headings, between the two dividers. Each starts on the red frame, moves 9 columns right
+// (ESC [9C) to the double vertical (\xBA), writes blue on black (ESC [34;40m), with cursor moves
+// for the blanks, and ends on the frame in yellow on red; the column separators are \xB3.
+constexpr std::array<std::string_view, 6> kColourTextLines = {
+    "\x1B[41m\x1B[9C\xBA\x1B[23C\x1B[34;40mSKORV BULLETIN\x1B[22C\x1B[33;41m\xBA\x1B[40m",
+    "\x1B[41m\x1B[9C\xBA\x1B[6C\x1B[34;40mTHIS IS A LIST OF USERS THAT HAVE TEMPORARILY        "
+    "\x1B[33;41m\xBA\x1B[40m",
+    "\x1B[41m\x1B[9C\xBA\x1B[6C\x1B[34;40mLOST DOWNLOAD PRIVILEGES BECAUSE OF EXCESSIVE        "
+    "\x1B[33;41m\xBA\x1B[40m",
+    "\x1B[41m\x1B[9C\xBA\x1B[6C\x1B[34;40mDOWNLOADING.  THEIR NAMES WILL REMAIN ON THIS        "
+    "\x1B[33;41m\xBA\x1B[40m",
+    "\x1B[41m\x1B[9C\xBA\x1B[6C\x1B[34;40mLIST UNTIL THEIR UPLOAD/DOWNLOAD  RATIOS FALL        "
+    "\x1B[33;41m\xBA\x1B[40m",
+    "\x1B[41m\x1B[9C\xBA\x1B[6C\x1B[34;40mWITHIN THE GUIDELINES OF THIS BOARD.                 "
+    "\x1B[33;41m\xBA\x1B[40m",
+};
+constexpr std::string_view kColourHeadings =
+    "\x1B[41m\x1B[9C\xBA\x1B[9C\x1B[34;40mName\x1B[16C\x1B[33m\xB3   \x1B[34mUploads    "
+    "\x1B[33m\xB3   \x1B[34mDownloads  \x1B[33;41m\xBA\x1B[40m";
 
 constexpr size_t kIndent = 10;      // spaces before the plain frame
 constexpr size_t kNameWidth = 27;   // a space and 26 characters of the name
@@ -46,23 +67,15 @@ constexpr char kBottomJoint = '\xC1';
 constexpr char kBottomRight = '\xBD';
 
 // Control sequences of the colour file.
-constexpr std::string_view kForward6 = "\x1B[6C";
 constexpr std::string_view kForward9 = "\x1B[9C";
-constexpr std::string_view kForward16 = "\x1B[16C";
-constexpr std::string_view kForward22 = "\x1B[22C";
-constexpr std::string_view kForward23 = "\x1B[23C";
 constexpr std::string_view kFrameColours = "\x1B[0;1;33;41m";
 constexpr std::string_view kRedBackground = "\x1B[41m";
 constexpr std::string_view kBlackBackground = "\x1B[40m";
-constexpr std::string_view kYellowOnRed = "\x1B[33;41m";
 constexpr std::string_view kBlueOnBlack = "\x1B[34;40m";
 constexpr std::string_view kYellow = "\x1B[33m";
-constexpr std::string_view kBlue = "\x1B[34m";
 constexpr std::string_view kReset = "\x1B[0m";
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-// Where a failed write stops.
 
 // One output line, built in place without touching the heap. The longest line is a colour user
 // line of about 100 bytes.
@@ -115,29 +128,22 @@ NameColumn nameColumn(const UserRecord& user) {
   return column;
 }
 
-Outcome writeLineTo(Console& console, dos::File& file, const Line& line) {
-  return stopOnError(console, dos::writeTextLine(file, text(line)), "write", file.name);
+Outcome writeLineTo(Console& console, dos::File& file, std::string_view line) {
+  return stopOnError(console, dos::writeTextLine(file, line), "write", file.name);
 }
 
 Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.plain, line);
+  return writeLineTo(console, bulletins.plain, text(line));
 }
 
 Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.colour, line);
+  return writeLineTo(console, bulletins.colour, text(line));
 }
 
 // The plain frame's left edge: the indent and "|".
 constexpr Line plainLineStart() {
   Line line;
   add(line, ' ', kIndent);
-  add(line, '|');
-  return line;
-}
-
-Line plainStarRule() {
-  Line line = plainLineStart();
-  add(line, '*', 59);
   add(line, '|');
   return line;
 }
@@ -171,13 +177,6 @@ constexpr Line colourLineStart() {
   add(line, kForward9);
   add(line, kDoubleVertical);
   return line;
-}
-
-// The right side of a colour header line, back in the frame colours.
-void addColourLineEnd(Line& line) {
-  add(line, kYellowOnRed);
-  add(line, kDoubleVertical);
-  add(line, kBlackBackground);
 }
 
 // A user line made once, CR LF included, with blanks where the user's columns go: each listed
@@ -282,42 +281,10 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
 }
 
 Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
-  const Line rule = plainStarRule();
-  if (Outcome o = writePlain(console, bulletins, rule); o.stops()) return o;
-
-  Line title = plainLineStart();
-  add(title, ' ', 23);
-  add(title, kTitle);
-  add(title, ' ', 22);
-  add(title, '|');
-  if (Outcome o = writePlain(console, bulletins, title); o.stops()) return o;
-
-  for (std::string_view sentence : kSentences) {
-    Line line = plainLineStart();
-    add(line, ' ', 6);
-    add(line, sentence);
-    add(line, ' ', kSentenceWidth - sentence.size());
-    add(line, '|');
-    if (Outcome o = writePlain(console, bulletins, line); o.stops()) return o;
+  for (std::string_view line : kPlainHeader) {
+    if (Outcome o = writeLineTo(console, bulletins.plain, line); o.stops()) return o;
   }
-  if (Outcome o = writePlain(console, bulletins, rule); o.stops()) return o;
-
-  Line headings = plainLineStart();
-  add(headings, ' ', 9);
-  add(headings, kNameHeading);
-  add(headings, ' ', 16);
-  add(headings, '|');
-  add(headings, ' ', 3);
-  add(headings, kUploadsHeading);
-  add(headings, ' ', 4);
-  add(headings, '|');
-  add(headings, ' ', 3);
-  add(headings, kDownloadsHeading);
-  add(headings, ' ', 2);
-  add(headings, '|');
-  if (Outcome o = writePlain(console, bulletins, headings); o.stops()) return o;
-
-  return writePlain(console, bulletins, rule);
+  return Outcome::proceed();
 }
 
 Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
@@ -329,48 +296,12 @@ Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
   add(top, kTopRight);
   add(top, kBlackBackground);
   if (Outcome o = writeColour(console, bulletins, top); o.stops()) return o;
-
-  Line title = colourLineStart();
-  add(title, kForward23);
-  add(title, kBlueOnBlack);
-  add(title, kTitle);
-  add(title, kForward22);
-  addColourLineEnd(title);
-  if (Outcome o = writeColour(console, bulletins, title); o.stops()) return o;
-
-  for (std::string_view sentence : kSentences) {
-    Line line = colourLineStart();
-    add(line, kForward6);
-    add(line, kBlueOnBlack);
-    add(line, sentence);
-    add(line, ' ', kSentenceWidth - sentence.size());
-    addColourLineEnd(line);
-    if (Outcome o = writeColour(console, bulletins, line); o.stops()) return o;
+  for (std::string_view line : kColourTextLines) {
+    if (Outcome o = writeLineTo(console, bulletins.colour, line); o.stops()) return o;
   }
-
   const Line divider = colourDivider();
   if (Outcome o = writeColour(console, bulletins, divider); o.stops()) return o;
-
-  Line headings = colourLineStart();
-  add(headings, kForward9);
-  add(headings, kBlueOnBlack);
-  add(headings, kNameHeading);
-  add(headings, kForward16);
-  add(headings, kYellow);
-  add(headings, kSeparator);
-  add(headings, ' ', 3);
-  add(headings, kBlue);
-  add(headings, kUploadsHeading);
-  add(headings, ' ', 4);
-  add(headings, kYellow);
-  add(headings, kSeparator);
-  add(headings, ' ', 3);
-  add(headings, kBlue);
-  add(headings, kDownloadsHeading);
-  add(headings, ' ', 2);
-  addColourLineEnd(headings);
-  if (Outcome o = writeColour(console, bulletins, headings); o.stops()) return o;
-
+  if (Outcome o = writeLineTo(console, bulletins.colour, kColourHeadings); o.stops()) return o;
   return writeColour(console, bulletins, divider);
 }
 
