@@ -311,16 +311,19 @@ TEST(TerminalDevice, AStopFromOutsideRestoresTheModeAndResumingSetsItAgain) {
     waitpid(job, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
   });
-  ASSERT_TRUE(awaitReport(child, "ready"));
-  const size_t beforeResume = child.output.size();
   ASSERT_TRUE(awaitReport(child, "resumed"));
   ASSERT_EQ(write(child.master, "q", 1), 1);
   const int status = awaitExit(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(failures(child), "");
   EXPECT_NE(child.reportText.find("key 113"), std::string::npos) << child.reportText;
+  // What the terminal got after the stop's reset (the first of its kind; the end of the program
+  // sends another): the repaint on resume, then the end.
+  const std::string_view reset = "\x1b[0m\x1b[?25h";
+  const size_t stopped = child.output.find(reset);
+  ASSERT_NE(stopped, std::string::npos) << "no reset at the stop";
   VirtualTerminal terminal(80, 25);
-  terminal.feed(child.output.substr(beforeResume));
+  terminal.feed(child.output.substr(stopped + reset.size()));
   EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'J', 0x2F})) << "repainted on resume";
 }
 
@@ -343,18 +346,20 @@ TEST(TerminalDevice, ADiscardedStopKeepsRawMode) {
     return 0;
   });
   ASSERT_TRUE(awaitReport(child, "ready"));
-  const size_t beforeStop = child.output.size();
   kill(child.pid, SIGTSTP);
-  // The repaint that follows the stop: the handler has set raw mode again.
-  ASSERT_TRUE(awaitOutput(child, "\x1b[H\x1b[2J", beforeStop));
+  // The stop's reset, then the repaint that follows it once the handler has set raw mode again.
+  const std::string_view reset = "\x1b[0m\x1b[?25h";
+  ASSERT_TRUE(awaitOutput(child, reset));
+  const size_t stopped = child.output.find(reset) + reset.size();
+  ASSERT_TRUE(awaitOutput(child, "\x1b[H\x1b[2J", stopped));
   ASSERT_EQ(write(child.master, "q", 1), 1);
   const int status = awaitExit(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(failures(child), "");
   EXPECT_NE(child.reportText.find("key 113"), std::string::npos) << child.reportText;
   VirtualTerminal terminal(80, 25);
-  terminal.feed(child.output.substr(beforeStop));
-  EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'D', 0x1E}));
+  terminal.feed(child.output.substr(stopped));
+  EXPECT_EQ(terminal.cell(0, 0), expectedCell(Cell{'D', 0x1E})) << "repainted after the stop";
 }
 
 TEST(TerminalDevice, AQueryTakesItsReplyAndLeavesTypedKeysQueued) {
