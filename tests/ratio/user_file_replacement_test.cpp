@@ -1,5 +1,6 @@
 #include "ratio/user_file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,6 +252,9 @@ TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
 // A run that ends before the swap, killed or stopped, leaves only the empty "$$USER!.CTL" made at
 // start-up: the records written so far, and the disk space reserved for them, go with it.
 TEST_F(ReplacementTest, RunEndedBeforeTheSwapHoldsNoDiskSpace) {
+  const int probe = open(".", O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files: the new file is named";
+  close(probe);
   writeWholeFile("USER.CTL", userFileBytes(4, 17));
   dos::File userFile;
   TemporaryUserFile temporary;
