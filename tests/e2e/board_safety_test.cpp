@@ -12,8 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -30,23 +28,6 @@ constexpr char kOutsideFile[] = "PRECIOUS";
 constexpr char kOutsideBytes[] = "a file of another account, outside the board";
 constexpr char kBusy[] = "Another run of SKORV or INSTALL holds this directory: nothing was done";
 constexpr char kChanged[] = "USER.CTL changed during the run: nothing was replaced";
-
-// Every entry of a directory with its bytes (a link as "-> target"), to see that nothing changed.
-std::map<std::string, std::string> contents(const fs::path& directory) {
-  std::map<std::string, std::string> all;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (fs::is_symlink(entry.symlink_status())) {
-      all[name] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      all[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    } else {
-      all[name] = "(not a regular file)";
-    }
-  }
-  return all;
-}
 
 // What the user data must be after the run.
 enum class UserData {
@@ -150,8 +131,8 @@ TEST_P(SkorvOnAHost, KeepsTheUserDataWhole) {
   putBoard(board, b);
   writeFile(outside, kOutsideFile, kOutsideBytes);
   s.prepare(board, outside.path);
-  const auto boardBefore = contents(board.path);
-  const auto outsideBefore = contents(outside.path);
+  const auto boardBefore = directoryState(board.path);
+  const auto outsideBefore = directoryState(outside.path);
 
   const FinishedRun run = runSkorvIn(board);
   EXPECT_EQ(run.status, exitedWith(s.exitCode)) << dump(run.screen);
@@ -165,9 +146,9 @@ TEST_P(SkorvOnAHost, KeepsTheUserDataWhole) {
     EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
   }
   if (s.touchesNothing) {
-    EXPECT_EQ(contents(board.path), boardBefore);
+    EXPECT_EQ(directoryState(board.path), boardBefore);
   }
-  EXPECT_EQ(contents(outside.path), outsideBefore);
+  EXPECT_EQ(directoryState(outside.path), outsideBefore);
   if (fs::is_regular_file(board.path / kConfigFile)) {
     EXPECT_TRUE(holds(board, kConfigFile, b.config));
   }
@@ -228,7 +209,7 @@ TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
   ASSERT_TRUE(waitForFile(*first, board, "SKORVOFF.RPT"));
   // Held where it is, its lock with it, however slowly the second runs go.
   ASSERT_EQ(kill(first->pid, SIGSTOP), 0);
-  const auto during = contents(board.path);
+  const auto during = directoryState(board.path);
 
   for (const char* program : {"skorv", "install"}) {
     SCOPED_TRACE(program);
@@ -238,7 +219,7 @@ TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
     EXPECT_EQ(second.status, exitedWith(75));
     EXPECT_NE(second.out.find(kBusy), std::string::npos) << second.out;
   }
-  EXPECT_EQ(contents(board.path), during);
+  EXPECT_EQ(directoryState(board.path), during);
 
   ASSERT_EQ(kill(first->pid, SIGCONT), 0);
   EXPECT_EQ(waitForExit(*first, kProgramTimeout), exitedWith(0));
@@ -253,7 +234,7 @@ TEST(SkorvOnAHost, LockHeldElsewhereKeepsBothProgramsOut) {
   const int held = open(board.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  const auto before = contents(board.path);
+  const auto before = directoryState(board.path);
 
   const FinishedRun run = runSkorvIn(board);
   EXPECT_EQ(run.status, exitedWith(75));
@@ -262,7 +243,7 @@ TEST(SkorvOnAHost, LockHeldElsewhereKeepsBothProgramsOut) {
       {.program = builtProgram("install"), .directory = board.path}, "1E", kProgramTimeout);
   EXPECT_EQ(install.status, exitedWith(75));
   EXPECT_NE(install.out.find(kBusy), std::string::npos) << install.out;
-  EXPECT_EQ(contents(board.path), before);
+  EXPECT_EQ(directoryState(board.path), before);
   close(held);
 }
 
@@ -378,8 +359,8 @@ TEST(InstallOnAHost, WritesOnlyItsOwnFile) {
     writeFile(board, "SKORV.cfg", config);
     writeFile(outside, kOutsideFile, kOutsideBytes);
     c.prepare(board, outside.path);
-    const auto boardBefore = contents(board.path);
-    const auto outsideBefore = contents(outside.path);
+    const auto boardBefore = directoryState(board.path);
+    const auto outsideBefore = directoryState(outside.path);
 
     const NoTerminalRun run = runWithoutTerminal(
         {.program = builtProgram("install"), .directory = board.path}, "1E", kProgramTimeout);
@@ -392,9 +373,9 @@ TEST(InstallOnAHost, WritesOnlyItsOwnFile) {
       EXPECT_EQ(readFile(board, "SKORV.cfg")->size(), config.size());
       EXPECT_FALSE(fs::exists(fs::symlink_status(board.path / "SKORV.$$$")));
     } else {
-      EXPECT_EQ(contents(board.path), boardBefore);
+      EXPECT_EQ(directoryState(board.path), boardBefore);
     }
-    EXPECT_EQ(contents(outside.path), outsideBefore);
+    EXPECT_EQ(directoryState(outside.path), outsideBefore);
   }
 }
 

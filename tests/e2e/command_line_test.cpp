@@ -1,10 +1,7 @@
 // Either program given an argument: the usage or the version, its exit code, and not a file of
 // the board touched (bytes, times and names as they were, nothing made).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 
 #include "tests/e2e/fault_board.h"
@@ -12,25 +9,6 @@
 
 namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Stamp {
-  std::string bytes;
-  int64_t modifiedNs = 0;
-  friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-std::map<std::string, Stamp> stamps(const BoardDir& board) {
-  std::map<std::string, Stamp> all;
-  for (const std::string& name : entries(board)) {
-    struct stat status {};
-    EXPECT_EQ(stat((board.path / name).c_str(), &status), 0) << name;
-    all[name] = {readFile(board, name).value_or(""),
-                 status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
-  }
-  return all;
-}
 
 TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
   const struct {
@@ -54,7 +32,7 @@ TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments.front());
     BoardDir board;
     putBoard(board, rewritingBoard());
-    const auto before = stamps(board);
+    const auto before = directoryState(board.path);
     const NoTerminalRun run = runWithoutTerminal(
         {.program = builtProgram(c.program), .arguments = c.arguments, .directory = board.path},
         "E", kProgramTimeout);
@@ -70,7 +48,7 @@ TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
     } else {
       EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(stamps(board), before);
+    EXPECT_EQ(directoryState(board.path), before);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -60,6 +61,30 @@ std::vector<std::string> entries(const BoardDir& board) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void PrintTo(const EntryState& state, std::ostream* os) {
+  *os << state.content.size() << " bytes, modified at " << state.modifiedNs << " ns";
+}
+
+std::map<std::string, EntryState> directoryState(const fs::path& directory) {
+  std::map<std::string, EntryState> all;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    struct stat status {};
+    EXPECT_EQ(lstat(entry.path().c_str(), &status), 0) << entry.path();
+    EntryState& state = all[name];
+    state.modifiedNs = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
+    if (S_ISLNK(status.st_mode)) {
+      state.content = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (S_ISREG(status.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      state.content = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    } else {
+      state.content = "(not a regular file)";
+    }
+  }
+  return all;
 }
 
 }  // namespace e2e

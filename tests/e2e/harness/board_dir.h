@@ -3,7 +3,10 @@
 // test's output when the test failed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +31,16 @@ std::optional<std::string> readFile(const BoardDir& board, const std::string& na
 void makeReadOnly(const BoardDir& board, const std::string& name);
 // The names in the directory, sorted by byte value.
 std::vector<std::string> entries(const BoardDir& board);
+
+// One entry of a directory as a test compares it before and after a program ran.
+struct EntryState {
+  std::string content;     // the bytes; "-> TARGET" for a symbolic link; a mark for anything else
+  int64_t modifiedNs = 0;  // the entry's own modification time (a link's, not its target's)
+  friend bool operator==(const EntryState&, const EntryState&) = default;
+};
+void PrintTo(const EntryState& state, std::ostream* os);
+
+// Every entry of the directory by name. A FIFO or device is never opened.
+std::map<std::string, EntryState> directoryState(const std::filesystem::path& directory);
 
 }  // namespace e2e
