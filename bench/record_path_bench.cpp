@@ -13,7 +13,7 @@
 
 #include "common/console.h"
 #include "common/user_record.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "ratio/run_driver.h"
 #include "ratio/user_file_replacement.h"
 #include "tools/sample_board.h"

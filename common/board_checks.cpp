@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_entries.h"
+#include "platform/dos/dos_entries.h"
 
 namespace skorv {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "platform/directory_lock.h"
+#include "platform/dos/directory_lock.h"
 
 namespace skorv {
 

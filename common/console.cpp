@@ -1,8 +1,8 @@
 #include "common/console.h"
 
 #include "common/console_output.h"
-#include "common/screen_model.h"
-#include "platform/text_colours.h"
+#include "platform/screen/screen_model.h"
+#include "platform/screen/text_colours.h"
 
 namespace skorv {
 namespace {
@@ -58,12 +58,7 @@ void setWindow(Console& console, int x1, int y1, int x2, int y2) {
   if (x1 < 1 || x1 > x2 || x2 > Screen::kWidth || y1 < 1 || y1 > y2 || y2 > Screen::kHeight) {
     return;
   }
-  Screen& s = console.screen;
-  s.window = Rect{x1 - 1, y1 - 1, x2 - 1, y2 - 1};
-  s.cursorX = s.window.left;
-  s.cursorY = s.window.top;
-  // A line written again in the new window is placed anew: it may land elsewhere or wrap.
-  s.lastRun.forget();
+  setScreenWindow(console.screen, Rect{x1 - 1, y1 - 1, x2 - 1, y2 - 1});
 }
 
 void moveCursor(Console& console, int x, int y) {
@@ -71,26 +66,25 @@ void moveCursor(Console& console, int x, int y) {
   Screen& s = console.screen;
   const Rect& w = s.window;
   if (x < 1 || x > w.right - w.left + 1 || y < 1 || y > w.bottom - w.top + 1) return;
-  s.cursorX = w.left + x - 1;
-  s.cursorY = w.top + y - 1;
+  setCursor(s, w.left + x - 1, w.top + y - 1);
 }
 
 void setForeground(Console& console, int color) {
   if (console.broken) return;
-  uint8_t& attr = console.screen.attribute;
+  const uint8_t attr = console.screen.attribute;
   const auto blink = static_cast<uint8_t>(color > 15 ? kBlink : 0);
-  attr = static_cast<uint8_t>((attr & 0x70) | (color & 0x0F) | blink);
+  setAttribute(console.screen, static_cast<uint8_t>((attr & 0x70) | (color & 0x0F) | blink));
 }
 
 void setBackground(Console& console, int color) {
   if (console.broken) return;
-  uint8_t& attr = console.screen.attribute;
-  attr = static_cast<uint8_t>((attr & 0x8F) | ((color & 0x07) << 4));
+  const uint8_t attr = console.screen.attribute;
+  setAttribute(console.screen, static_cast<uint8_t>((attr & 0x8F) | ((color & 0x07) << 4)));
 }
 
 void restoreNormalAttribute(Console& console) {
   if (console.broken) return;
-  console.screen.attribute = console.screen.startupAttribute;
+  setAttribute(console.screen, console.screen.startupAttribute);
 }
 
 void pause(Console& console, int milliseconds) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_device.h"
 #include "platform/outcome.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/console.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace skorv {
 

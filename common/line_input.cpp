@@ -4,7 +4,7 @@
 
 #include "common/console.h"
 #include "common/console_output.h"
-#include "common/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 namespace skorv {
 namespace {

@@ -6,19 +6,16 @@ namespace skorv {
 
 bool RepeatedLine::stillShown(const Console& console) const {
   const Screen& s = console.screen;
-  // setWindow forgets the last run: the same serial also means the same window.
-  return shown_ && !console.broken && s.lastRun.serial == runSerial_ && s.attribute == attribute_;
+  return shown_ && !console.broken && s.changes == changes_ && s.attribute == attribute_;
 }
 
 void RepeatedLine::write(Console& console) {
   Screen& s = console.screen;
   if (stillShown(console)) {
     // A Ctrl-Break noticed now is echoed where the line starts, as after moveCursor.
-    s.cursorX = atX_;
-    s.cursorY = atY_;
+    setCursor(s, atX_, atY_);
     if (!mayReadOrWrite(console)) return;
-    s.cursorX = s.window.left;
-    s.cursorY = atY_ + 1;
+    setCursor(s, s.window.left, atY_ + 1);
     presentScreen(console, false);
     return;
   }
@@ -26,13 +23,16 @@ void RepeatedLine::write(Console& console) {
   atX_ = s.cursorX;
   atY_ = s.cursorY;
   writeLine(console, text_);
-  // Only a line now whole on its row as the last run, its line end having neither wrapped nor
-  // scrolled, and not copied to a device's stream, can be known shown by the run's serial alone.
-  const Screen::GlyphRun& run = s.lastRun;
+  // Written again from the same place on unchanged cells, a line of glyphs only (no bell to ring,
+  // no cursor move of its own) whose line end neither wrapped nor scrolled sets every cell to
+  // what it already holds. It is known shown while the screen counts no change, unless a device
+  // takes a copy of every byte.
   const bool moved = atX_ == s.window.left + x_ - 1 && atY_ == s.window.top + y_ - 1;
-  shown_ = moved && !console.broken && !console.device.stream && run.length == text_.size() &&
-           run.x == atX_ && run.y == atY_ && s.cursorX == s.window.left && s.cursorY == atY_ + 1;
-  runSerial_ = run.serial;
+  const bool glyphsOnly = text_.find_first_of("\a\b\n\r") == std::string_view::npos;
+  shown_ = moved && glyphsOnly && !console.broken && !console.device.stream &&
+           s.cursorX == s.window.left && s.cursorY == atY_ + 1 &&
+           atX_ + static_cast<int>(text_.size()) <= s.window.right;
+  changes_ = s.changes;
   attribute_ = s.attribute;
 }
 

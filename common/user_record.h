@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace skorv {
 

@@ -13,7 +13,7 @@
 
 #include "common/config_record.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace {
 

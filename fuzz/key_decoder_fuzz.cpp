@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "platform/outcome.h"
 
 namespace skorv {

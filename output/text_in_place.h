@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace skorv {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/board_checks.h"
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 #include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 

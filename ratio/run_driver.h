@@ -9,9 +9,9 @@
 #include "common/user_record.h"
 #include "output/bulletins.h"
 #include "output/reports.h"
-#include "platform/directory_lock.h"
-#include "platform/dos_file.h"
-#include "platform/graphics.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/dos_file.h"
+#include "platform/graphics/graphics.h"
 #include "ratio/ratio_evaluation.h"
 #include "ratio/user_file_replacement.h"
 

@@ -1,5 +1,5 @@
 #include "ratio/user_file_replacement.h"
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 
 #include <string>
 #include <utility>

@@ -21,7 +21,7 @@
 #include "common/console.h"
 #include "common/repeated_line.h"
 #include "common/user_record.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "platform/outcome.h"
 
 namespace skorv {

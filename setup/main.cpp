@@ -3,8 +3,8 @@
 
 #include "common/command_line.h"
 #include "common/console.h"
-#include "platform/process_start.h"
-#include "platform/terminal.h"
+#include "platform/terminal/process_start.h"
+#include "platform/terminal/terminal.h"
 #include "setup/setup_program.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "setup/menu.h"
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 #include "setup/number_entry.h"
 
 namespace skorv {

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "common/board_checks.h"
-#include "platform/directory_lock.h"
-#include "platform/dos_file.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/dos_file.h"
 
 namespace skorv {
 namespace {

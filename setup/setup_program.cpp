@@ -2,7 +2,7 @@
 
 #include "common/board_checks.h"
 #include "common/config_record.h"
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 #include "setup/menu.h"
 #include "setup/option_editors.h"
 #include "setup/settings_file.h"

@@ -1,6 +1,6 @@
 #include "title/title_screen.h"
 
-#include "platform/text_colours.h"
+#include "platform/screen/text_colours.h"
 #include "title/built_in_drivers.h"
 #include "title/built_in_fonts.h"
 

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "common/console.h"
+#include "platform/graphics/graphics.h"
 #include "platform/outcome.h"
-#include "platform/graphics.h"
 
 namespace skorv {
 

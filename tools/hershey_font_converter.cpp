@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics_font.h"
+#include "platform/graphics/graphics_font.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tools/screen_picture.h"
 
-#include "platform/graphics_framebuffer.h"
+#include "platform/graphics/graphics_framebuffer.h"
 #include "tools/screen_picture_png.h"
 
 namespace skorv {

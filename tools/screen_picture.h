@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 #include "tools/screen_picture_font.h"
 
 namespace skorv {

@@ -7,7 +7,7 @@
 
 #include "common/config_record.h"
 #include "common/user_record.h"
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

@@ -36,8 +36,7 @@ ConsoleDevice PictureDevice::device() {
   d.context = this;
   d.present = [](void* c, Screen& screen, bool) {
     PictureDevice& self = of(c);
-    screen.rowDirty.fill(false);
-    screen.anyDirty = false;
+    markShown(screen);
     self.shown = screen;
     if (self.frames.empty() || !sameScreen(self.frames.back(), screen)) {
       self.frames.push_back(screen);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

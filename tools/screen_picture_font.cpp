@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace skorv {
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/screen_picture_sessions.h"
 
 #include "common/console.h"
-#include "platform/graphics.h"
-#include "platform/graphics_memory_display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_memory_display.h"
 #include "ratio/run_driver.h"
 #include "setup/setup_program.h"
 #include "title/title_screen.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace skorv {
 namespace {
@@ -69,13 +69,12 @@ Screen terminalScreen(std::string_view bytes) {
     for (int x = 0; x < Screen::kWidth; ++x) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(vscreen, VTermPos{y, x}, &cell);
-      screen.at(x, y) = cellOf(cell);
+      setCell(screen, x, y, cellOf(cell));
     }
   }
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
-  screen.cursorX = cursor.col;
-  screen.cursorY = cursor.row;
+  setCursor(screen, cursor.col, cursor.row);
   vterm_free(vt);
   return screen;
 }

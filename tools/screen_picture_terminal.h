@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

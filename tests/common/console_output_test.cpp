@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/screen_model.h"
+#include "platform/screen/screen_model.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
 
@@ -68,7 +68,9 @@ TEST_F(ConsoleOutput, WritingTheBottomRightCellScrollsAtOnce) {
 // Every row of the screen filled with its own letter, 'A' for the first.
 void fillRowsWithLetters(Screen& screen) {
   for (int y = 0; y < Screen::kHeight; ++y) {
-    for (int x = 0; x < Screen::kWidth; ++x) screen.at(x, y).ch = static_cast<uint8_t>('A' + y);
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      setCell(screen, x, y, Cell{static_cast<uint8_t>('A' + y), screen.at(x, y).attr});
+    }
   }
 }
 
@@ -348,79 +350,6 @@ TEST_F(ConsoleOutput, TextRewrittenAtTheSamePlace) {
     EXPECT_EQ(screenRows(con.screen, 0, 2), c.rows);
     EXPECT_EQ(device.damagedRowsShown > shownBefore, c.damaged);
     EXPECT_EQ(con.screen.at(0, 1).attr, c.firstCellAttribute);
-  }
-}
-
-// A line written again where it already stands leaves the screen exactly as its text and then
-// CR LF would: the same cells, cursor, damage and last run, wherever it stands.
-struct LineRewriteCase {
-  const char* name;
-  void (*setUp)(Console&);  // before the first write
-  int x;
-  int y;
-  std::string first;          // written with writeText
-  void (*between)(Console&);  // after the first write
-  std::string second;         // written at (x, y) again
-};
-
-void expectSameScreen(const Screen& a, const Screen& b) {
-  EXPECT_EQ(screenRows(a), screenRows(b));
-  EXPECT_TRUE(a.cells == b.cells);
-  EXPECT_EQ(cursorOf(a), cursorOf(b));
-  EXPECT_EQ(a.rowDirty, b.rowDirty);
-  EXPECT_EQ(a.anyDirty, b.anyDirty);
-  EXPECT_EQ(a.lastRun.length, b.lastRun.length);
-  EXPECT_EQ(a.lastRun.x, b.lastRun.x);
-  EXPECT_EQ(a.lastRun.y, b.lastRun.y);
-  EXPECT_EQ(a.lastRun.attribute, b.lastRun.attribute);
-  EXPECT_EQ(a.lastRun.bytes, b.lastRun.bytes);
-}
-
-TEST(ScreenModel, LineRewrittenAtTheSamePlaceIsTextThenLineEnd) {
-  const LineRewriteCase cases[] = {
-      {"unchanged", [](Console&) {}, 10, 3, "WRITING RECORD......", [](Console&) {},
-       "WRITING RECORD......"},
-      {"shorter", [](Console&) {}, 10, 3, "WRITING", [](Console&) {}, "WRIT"},
-      {"longer", [](Console&) {}, 10, 3, "WRIT", [](Console&) {}, "WRITING"},
-      {"on the last row", [](Console&) {}, 10, 25, "WRITING", [](Console&) {}, "WRITING"},
-      {"after a line of its own", [](Console&) {}, 10, 3, "WRITING\r\n", [](Console&) {},
-       "WRITING"},
-      {"up to the last column", [](Console&) {}, 74, 3, "WRITING", [](Console&) {}, "WRITING"},
-      {"one column short of the last", [](Console&) {}, 73, 3, "WRITING", [](Console&) {},
-       "WRITING"},
-      {"as wide as the screen", [](Console&) {}, 1, 3, std::string(80, 'w'), [](Console&) {},
-       std::string(80, 'w')},
-      {"in a window", [](Console& c) { setWindow(c, 5, 4, 30, 10); }, 2, 2, "WRITING",
-       [](Console&) {}, "WRITING"},
-      {"on a window's last row", [](Console& c) { setWindow(c, 5, 4, 30, 10); }, 2, 7, "WRITING",
-       [](Console&) {}, "WRITING"},
-      {"in a narrower window", [](Console&) {}, 10, 3, "WRITING",
-       [](Console& c) { setWindow(c, 1, 1, 14, 25); }, "WRITING"},
-      {"in another colour", [](Console&) {}, 10, 3, "WRITING",
-       [](Console& c) { setForeground(c, 14); }, "WRITING"},
-      {"one cell overwritten", [](Console&) {}, 10, 3, "WRITING",
-       [](Console& c) {
-         moveCursor(c, 12, 3);
-         writeText(c, "x");
-       },
-       "WRITING"},
-      {"a bell inside", [](Console&) {}, 10, 3, "WRIT\aING", [](Console&) {}, "WRIT\aING"},
-  };
-  for (const LineRewriteCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Console line = makeConsole({});
-    Console text = makeConsole({});
-    for (Console* con : {&line, &text}) {
-      c.setUp(*con);
-      moveCursor(*con, c.x, c.y);
-      writeText(*con, c.first);
-      c.between(*con);
-      moveCursor(*con, c.x, c.y);
-    }
-    const int lineBells = putLine(line.screen, c.second);
-    const int textBells = putText(text.screen, c.second) + putText(text.screen, "\r\n");
-    EXPECT_EQ(lineBells, textBells);
-    expectSameScreen(line.screen, text.screen);
   }
 }
 

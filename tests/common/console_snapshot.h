@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 
@@ -60,11 +60,8 @@ struct ScriptedDevice {
       ScriptedDevice& self = of(c);
       ++self.presents;
       if (now) ++self.presentsNow;
-      for (bool& dirty : screen.rowDirty) {
-        if (dirty) ++self.damagedRowsShown;
-        dirty = false;
-      }
-      screen.anyDirty = false;
+      for (bool dirty : screen.rowDirty) self.damagedRowsShown += dirty ? 1 : 0;
+      markShown(screen);
       self.shows = DeviceShows{true, screen.cursorX, screen.cursorY};
       self.signals &= ~kRepaintSignal;
     };

@@ -1,4 +1,4 @@
-#include "platform/directory_lock.h"
+#include "platform/dos/directory_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

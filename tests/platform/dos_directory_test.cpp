@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dos_scratch_directory.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace dos {
 namespace {

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "dos_scratch_directory.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace dos {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "dos_scratch_directory.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace dos {
 namespace {

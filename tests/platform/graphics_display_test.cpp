@@ -1,4 +1,4 @@
-#include "platform/graphics_display.h"
+#include "platform/graphics/graphics_display.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <regex>
 
-#include "platform/graphics_display_symbols.h"
+#include "platform/graphics/graphics_display_symbols.h"
 
 namespace skorv::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +259,7 @@ TEST(GraphicsDrawing, SettingsOutOfRangeChangeNothing) {
 
 TEST(GraphicsClose, BlanksTheTextScreenInItsAttributeWithTheCursorHome) {
   Fixture f;
-  f.text.screen.at(10, 5) = Cell{'X', 0x4F};
+  setCell(f.text.screen, 10, 5, Cell{'X', 0x4F});
   f.text.screen.cursorX = 30;
   f.text.screen.cursorY = 12;
   f.text.screen.attribute = 0x1E;
@@ -278,7 +278,7 @@ TEST(GraphicsClose, BlanksTheTextScreenInItsAttributeWithTheCursorHome) {
 
 TEST(GraphicsClose, DoesNothingWhenNotOpen) {
   Fixture f;
-  f.text.screen.at(0, 0) = Cell{'X', 7};
+  setCell(f.text.screen, 0, 0, Cell{'X', 7});
   closeGraphics(f.g);
   EXPECT_EQ(f.text.screen.at(0, 0).ch, 'X');
   EXPECT_EQ(f.display.closes, 0);

@@ -1,4 +1,4 @@
-#include "platform/graphics_font.h"
+#include "platform/graphics/graphics_font.h"
 
 #include <gtest/gtest.h>
 

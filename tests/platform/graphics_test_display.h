@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace skorv::gfx {
 

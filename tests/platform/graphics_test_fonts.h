@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics_font.h"
+#include "platform/graphics/graphics_font.h"
 
 namespace skorv::gfx {
 

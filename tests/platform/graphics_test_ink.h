@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "platform/graphics_framebuffer.h"
+#include "platform/graphics/graphics_framebuffer.h"
 
 namespace skorv::gfx {
 

@@ -1,4 +1,4 @@
-#include "platform/graphics_text.h"
+#include "platform/graphics/graphics_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/process_start.h"
+#include "platform/terminal/process_start.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

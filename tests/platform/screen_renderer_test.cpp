@@ -1,4 +1,4 @@
-#include "platform/screen_renderer.h"
+#include "platform/terminal/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,7 @@ namespace skorv {
 namespace {
 
 void put(Screen& screen, int x, int y, uint8_t ch, uint8_t attr) {
-  screen.at(x, y) = Cell{ch, attr};
-  screen.rowDirty[static_cast<size_t>(y)] = true;
-  screen.anyDirty = true;
+  setCell(screen, x, y, Cell{ch, attr});
 }
 
 std::string render(ShownFrame& shown, Screen& screen, int columns = 80, int rows = 25) {

@@ -1,6 +1,6 @@
 // The console device on a real pseudo-terminal, in a child process whose controlling terminal it
 // is, and without any terminal.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -96,11 +96,9 @@ TEST(TerminalDevice, PresentShowsTheModelAndCloseLeavesTheCursorBelowIt) {
     Screen screen;
     const std::string_view text = "SKORV NOW COMPLETE";
     for (size_t i = 0; i < text.size(); ++i) {
-      screen.at(static_cast<int>(i), 2) = Cell{static_cast<uint8_t>(text[i]), 0x8F};
+      setCell(screen, static_cast<int>(i), 2, Cell{static_cast<uint8_t>(text[i]), 0x8F});
     }
-    screen.at(0, 3) = Cell{0xC9, 0x1E};
-    screen.rowDirty[2] = screen.rowDirty[3] = true;
-    screen.anyDirty = true;
+    setCell(screen, 0, 3, Cell{0xC9, 0x1E});
     screen.cursorX = 0;
     screen.cursorY = 4;
     device.present(device.context, screen, true);
@@ -130,9 +128,7 @@ TEST(TerminalDevice, FramesComeAtMostAboutSixtyASecond) {
     timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (int i = 0; i < 200'000; ++i) {
-      screen.at(0, 0).ch = static_cast<uint8_t>('A' + i % 2);
-      screen.rowDirty[0] = true;
-      screen.anyDirty = true;
+      setCell(screen, 0, 0, Cell{static_cast<uint8_t>('A' + i % 2), screen.at(0, 0).attr});
       device.present(device.context, screen, false);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
@@ -231,8 +227,7 @@ TEST(TerminalDevice, AResizeDuringAWaitRepaintsWhole) {
   Child child = startOnTerminal([](int out) {
     ConsoleDevice device = openConsoleDevice();
     Screen screen;
-    screen.at(0, 0) = Cell{'R', 0x1F};
-    screen.anyDirty = screen.rowDirty[0] = true;
+    setCell(screen, 0, 0, Cell{'R', 0x1F});
     device.present(device.context, screen, true);
     report(out, "ready\n");
     device.readKey(device.context);
@@ -280,8 +275,7 @@ TEST(TerminalDevice, AStopFromOutsideRestoresTheModeAndResumingSetsItAgain) {
       signal(SIGTTOU, SIG_DFL);
       ConsoleDevice device = openConsoleDevice();
       Screen screen;
-      screen.at(0, 0) = Cell{'J', 0x2F};
-      screen.anyDirty = screen.rowDirty[0] = true;
+      setCell(screen, 0, 0, Cell{'J', 0x2F});
       device.present(device.context, screen, true);
       check(out, write(presented[1], "p", 1) == 1, "presented");
       const int key = device.readKey(device.context);
@@ -333,8 +327,7 @@ TEST(TerminalDevice, ADiscardedStopKeepsRawMode) {
   Child child = startOnTerminal([](int out) {
     ConsoleDevice device = openConsoleDevice();
     Screen screen;
-    screen.at(0, 0) = Cell{'D', 0x1E};
-    screen.anyDirty = screen.rowDirty[0] = true;
+    setCell(screen, 0, 0, Cell{'D', 0x1E});
     device.present(device.context, screen, true);
     report(out, "ready\n");
     const int key = device.readKey(device.context);

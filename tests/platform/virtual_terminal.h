@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_device.h"
+#include "platform/screen/console_device.h"
 
 namespace skorv {
 

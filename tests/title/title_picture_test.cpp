@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics_display_symbols.h"
+#include "platform/graphics/graphics_display_symbols.h"
 #include "tests/title/title_test_support.h"
 #include "tools/screen_picture_png.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/console.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "tests/common/scripted_device.h"
 #include "tests/platform/graphics_test_display.h"
 #include "title/title_screen.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics_framebuffer.h"
+#include "platform/graphics/graphics_framebuffer.h"
 
 namespace skorv {
 

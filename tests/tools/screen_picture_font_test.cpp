@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "tools/screen_picture_font.h"
 
 namespace skorv {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/screen_model.h"
+#include "platform/screen/screen_model.h"
 #include "tests/tools/png_reader.h"
 #include "tools/screen_picture.h"
 
@@ -64,7 +64,7 @@ TEST(ScreenPicture, DrawsEachCellInItsAttributesColours) {
       {78, 24, 0x8C, 'c', '0'},  // light red blinking, beside the cursor's cell
       {40, 12, 0x2F, 'f', '2'},  // white on green
   };
-  for (const Case& c : cases) screen.at(c.x, c.y) = Cell{'A', c.attr};
+  for (const Case& c : cases) setCell(screen, c.x, c.y, Cell{'A', c.attr});
   const ScreenPicture picture = renderScreen(screen, diagonalGlyphs());
   for (const Case& c : cases) {
     EXPECT_EQ(cellPixels(picture, c.x, c.y), expectedCell(c.foreground, c.background))
@@ -78,8 +78,8 @@ TEST(ScreenPicture, DrawsEachBytesOwnGlyph) {
   glyphs.glyphs[0xCD][7] = 0xFF;  // one line across the cell
   glyphs.glyphs['|'].fill(0x10);  // one column down it
   Screen screen = makeScreen(7);
-  screen.at(10, 2) = Cell{0xCD, 0x02};
-  screen.at(11, 2) = Cell{'|', 0x0E};
+  setCell(screen, 10, 2, Cell{0xCD, 0x02});
+  setCell(screen, 11, 2, Cell{'|', 0x0E});
   const ScreenPicture picture = renderScreen(screen, glyphs);
   EXPECT_EQ(cellPixels(picture, 10, 2),
             "00000000\n00000000\n00000000\n00000000\n00000000\n00000000\n00000000\n22222222\n"
@@ -91,7 +91,7 @@ TEST(ScreenPicture, DrawsEachBytesOwnGlyph) {
 
 TEST(ScreenPicture, TheCursorIsAnUnderlineInItsCellsForegroundColour) {
   Screen screen = makeScreen(7);
-  screen.at(20, 17) = Cell{'x', 0x4B};  // light cyan on red
+  setCell(screen, 20, 17, Cell{'x', 0x4B});  // light cyan on red
   screen.cursorX = 20;
   screen.cursorY = 17;
   const ScreenPicture picture = renderScreen(screen, diagonalGlyphs());
@@ -101,7 +101,7 @@ TEST(ScreenPicture, TheCursorIsAnUnderlineInItsCellsForegroundColour) {
 
 TEST(ScreenPicture, ThePngIsTheWholeScreenInTheTextPalette) {
   Screen screen = makeScreen(7);
-  screen.at(79, 24) = Cell{'A', 0x1F};
+  setCell(screen, 79, 24, Cell{'A', 0x1F});
   const ScreenPicture picture = renderScreen(screen, diagonalGlyphs());
   const ReadPng png = readPng(screenPicturePng(picture));
   ASSERT_EQ(png.error, "");

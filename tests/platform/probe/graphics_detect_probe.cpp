@@ -2,8 +2,8 @@
 // "kitty", "symbols" or "none") to the file named by the first argument.
 #include <cstdio>
 
-#include "platform/graphics_display.h"
-#include "platform/terminal.h"
+#include "platform/graphics/graphics_display.h"
+#include "platform/terminal/terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos/dos_entries.h"
+#include "platform/dos/dos_file.h"
+
+namespace dos {
+namespace {
+
+// Moves `from` to the free name `to` without ever replacing a file that appears there meanwhile.
+Error renameToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+  if (errno != EINVAL && errno != ENOSYS) return fromErrno(errno);
+  // A file system without the no-replace rename: a hard link fails on a present target.
+  if (::link(from.c_str(), to.c_str()) != 0) return fromErrno(errno);
+  if (::unlink(from.c_str()) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+}  // namespace
+
+Error erase(std::string_view name) {
+  const std::string entry = resolveName(name);
+  struct stat status {};
+  if (::stat(entry.c_str(), &status) != 0) return fromErrno(errno);
+  if (isReadOnly(status)) return kAccessDenied;
+  if (::unlink(entry.c_str()) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error renameNoReplace(std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  struct stat status {};
+  if (::lstat(source.c_str(), &status) != 0) return fromErrno(errno);
+  const std::string target(to);
+  const std::vector<std::string> present = entriesMatching(to);
+  for (const std::string& entry : present) {
+    if (entry != source) return kAccessDenied;
+  }
+  if (!present.empty()) {
+    // The only entry of that name is the source itself: a change of case.
+    if (::rename(source.c_str(), target.c_str()) != 0) return fromErrno(errno);
+    return kOk;
+  }
+  return renameToFreeName(source, target);
+}
+
+Error renameReplacing(std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  const std::string target = resolveName(to);
+  if (::rename(source.c_str(), target.c_str()) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error syncDirectory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fromErrno(errno);
+  const Error error = ::fsync(fd) == 0 ? kOk : fromErrno(errno);
+  ::close(fd);
+  return error;
+}
+
+}  // namespace dos

@@ -1,0 +1,127 @@
+#include "platform/graphics/graphics_display.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/graphics/graphics_display_symbols.h"
+
+namespace skorv::gfx {
+namespace {
+
+constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view kKittyAnswer = "\x1b_Gi=31;OK";
+constexpr std::string_view kAttributesQuery = "\x1b[c";
+constexpr std::string_view kAttributesAnswer = "\x1b[?";
+constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A\x1b\\";
+constexpr int kQueryTimeoutMs = 300;
+// The cell size assumed when the terminal does not tell its size in pixels.
+constexpr int kAssumedCellWidth = 10;
+constexpr int kAssumedCellHeight = 20;
+
+// Every terminal answers the attributes query, and one that takes kitty graphics answers the
+// kitty query before it; so the reply is complete at the end of the attributes answer.
+bool attributesAnswered(std::string_view reply) {
+  const size_t start = reply.find(kAttributesAnswer);
+  return start != std::string_view::npos &&
+         reply.find('c', start + kAttributesAnswer.size()) != std::string_view::npos;
+}
+
+std::vector<uint8_t> rgbaOf(const Framebuffer& fb, uint8_t background) {
+  std::vector<uint8_t> rgba;
+  rgba.reserve(fb.pixels.size() * 4);
+  for (uint8_t pixel : fb.pixels) {
+    const Rgb c = shownColor(pixel, background);
+    rgba.insert(rgba.end(), {c.r, c.g, c.b, 0xFF});
+  }
+  return rgba;
+}
+
+std::string encodePixels(const Framebuffer& fb, uint8_t background, ChafaPixelMode mode,
+                         const TerminalSize& size) {
+  const int rows = std::max(1, size.rows - 1);
+  const bool pixelsKnown = size.pixelWidth > 0 && size.pixelHeight > 0;
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, size.columns, rows);
+  chafa_canvas_config_set_cell_geometry(
+      config, pixelsKnown ? size.pixelWidth / size.columns : kAssumedCellWidth,
+      pixelsKnown ? size.pixelHeight / size.rows : kAssumedCellHeight);
+  chafa_canvas_config_set_pixel_mode(config, mode);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  const std::vector<uint8_t> rgba = rgbaOf(fb, background);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), fb.width,
+                               fb.height, fb.width * 4);
+  ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  GString* printed = chafa_canvas_print(canvas, info);
+  std::string out(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_term_info_unref(info);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return out;
+}
+
+void presentOnTerminal(const GraphicsDisplay& display, const Framebuffer& fb, uint8_t background) {
+  std::string out = "\x1b[?25l\x1b[H";
+  if (display.protocol == PixelProtocol::kitty) out += kKittyDeleteAll;
+  out += encodeFramebuffer(fb, background, display.protocol, terminalSize(*display.terminal));
+  writeTerminal(*display.terminal, out);
+}
+
+void closeOnTerminal(const GraphicsDisplay& display) {
+  std::string out;
+  if (display.protocol == PixelProtocol::kitty) out += kKittyDeleteAll;
+  out += "\x1b[0m\x1b[2J\x1b[H\x1b[?25h";
+  writeTerminal(*display.terminal, out);
+}
+
+}  // namespace
+
+PixelProtocol protocolFromReply(std::string_view reply) {
+  if (reply.find(kKittyAnswer) != std::string_view::npos) return PixelProtocol::kitty;
+  const size_t start = reply.find(kAttributesAnswer);
+  if (start == std::string_view::npos) return PixelProtocol::symbols;
+  const size_t first = start + kAttributesAnswer.size();
+  const size_t end = reply.find('c', first);
+  if (end == std::string_view::npos) return PixelProtocol::symbols;
+  std::string_view params = reply.substr(first, end - first);
+  while (!params.empty()) {
+    const size_t semicolon = params.find(';');
+    if (params.substr(0, semicolon) == "4") return PixelProtocol::sixel;
+    if (semicolon == std::string_view::npos) break;
+    params.remove_prefix(semicolon + 1);
+  }
+  return PixelProtocol::symbols;
+}
+
+std::string encodeFramebuffer(const Framebuffer& fb, uint8_t background, PixelProtocol protocol,
+                              const TerminalSize& size) {
+  if (size.columns <= 0 || size.rows <= 0) return {};
+  switch (protocol) {
+    case PixelProtocol::sixel:
+      return encodePixels(fb, background, CHAFA_PIXEL_MODE_SIXELS, size);
+    case PixelProtocol::kitty:
+      return encodePixels(fb, background, CHAFA_PIXEL_MODE_KITTY, size);
+    case PixelProtocol::symbols:
+      break;
+  }
+  return symbolsToTerminal(poolOntoSymbols(fb, background, size.columns, size.rows), size.columns);
+}
+
+std::optional<GraphicsDisplay> detectTerminalDisplay(void*, const ConsoleDevice& device) {
+  Terminal* terminal = terminalOf(device);
+  if (terminal == nullptr) return std::nullopt;
+  std::string reply;
+  const std::string query = std::string(kKittyQuery) + std::string(kAttributesQuery);
+  // A terminal that answers neither query still shows symbols.
+  (void)queryTerminal(*terminal, query, reply, attributesAnswered, kQueryTimeoutMs);
+  GraphicsDisplay display;
+  display.protocol = protocolFromReply(reply);
+  display.terminal = terminal;
+  display.present = presentOnTerminal;
+  display.close = closeOnTerminal;
+  return display;
+}
+
+}  // namespace skorv::gfx

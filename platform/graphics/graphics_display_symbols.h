@@ -1,0 +1,32 @@
+// The framebuffer as Unicode braille symbols: each text cell holds 2x4 dots, and a dot is set when
+// any pixel under it is not colour 0 (max-pooling, so strokes one pixel thin survive at 80x25).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/graphics_framebuffer.h"
+
+namespace skorv::gfx {
+
+struct SymbolCell {
+  char32_t symbol = U' ';  // U+2800-U+28FF, or a space for a cell without any dot
+  uint8_t foreground = 0;  // the commonest colour of the cell's set pixels (palette index)
+  uint8_t background = 0;  // the palette index colour 0 shows
+  friend bool operator==(const SymbolCell&, const SymbolCell&) = default;
+};
+
+// The framebuffer pooled onto `columns` x `rows` cells, row by row. Returns an empty vector when
+// either is not positive.
+std::vector<SymbolCell> poolOntoSymbols(const Framebuffer& fb, uint8_t background, int columns,
+                                        int rows);
+
+// A symbol below U+10000 as UTF-8.
+std::string utf8Of(char32_t symbol);
+
+// The cells as terminal output: each row placed by a cursor move, colours by SGR 30-37/90-97 on
+// 40-47/100-107, sent only where they change.
+std::string symbolsToTerminal(const std::vector<SymbolCell>& cells, int columns);
+
+}  // namespace skorv::gfx

@@ -1,0 +1,309 @@
+#include "platform/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/plain_device.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/waiting.h"
+
+namespace skorv {
+
+struct Terminal {
+  int fd = -1;  // output and modes
+  // The same terminal opened again, non-blocking, for input. A wait that saw input arrive does
+  // not promise the read after it anything: a Ctrl-C in between makes the terminal discard its
+  // unread input, and a blocking read would then wait with the SIGINT blocked, for ever.
+  int inputFd = -1;
+  termios original{};  // the mode found at open, restored at close
+  SavedHandlers handlers;
+  TerminalSize size;
+  ShownFrame shown;
+  std::string output;          // the bytes of one frame, written at once
+  std::vector<uint8_t> input;  // bytes read from the terminal, not yet decoded
+  std::deque<uint8_t> keys;    // decoded DOS key bytes, not yet read
+  int64_t lastFrameNanoseconds = 0;
+};
+
+namespace {
+
+constexpr int64_t kFrameNanoseconds = 16'000'000;  // about 60 frames a second
+constexpr int kEscapeTimeoutMilliseconds = 40;     // an Esc alone for this long is the Esc key
+constexpr std::string_view kBell = "\a";
+
+termios rawMode(const termios& original) {
+  termios raw = original;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_lflag |= ISIG;
+  // Ctrl-C alone is a signal: Ctrl-\ and Ctrl-Z arrive as keys 28 and 26, as on DOS.
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+TerminalSize querySize(int fd) {
+  TerminalSize size;
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    size = TerminalSize{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+  }
+  return size;
+}
+
+int64_t coarseNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Writes every byte, resuming after signals. Gives up on an error (the terminal has gone away), on
+// a write that takes nothing, and when a terminal opened non-blocking by someone else stays full
+// for a second.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd writable{fd, POLLOUT, 0};
+    if (n < 0 && errno == EAGAIN && poll(&writable, 1, 1000) > 0) continue;
+    return;
+  }
+}
+
+void flushOutput(Terminal& t) {
+  writeAll(t.fd, t.output);
+  t.output.clear();
+}
+
+// Renders `screen` and sends the frame; after a resize or a resume, the whole of it.
+void sendFrame(Terminal& t, Screen& screen) {
+  if (takeRepaintSignal()) {
+    t.size = querySize(t.fd);
+    t.shown.valid = false;
+  }
+  renderScreen(t.shown, screen, t.size.columns, t.size.rows, t.output);
+  flushOutput(t);
+}
+
+// Shows the last frame sent again, whole (after a resize or resume during a wait).
+void repaintLastFrame(Terminal& t) {
+  Screen screen = screenShowing(t.shown.cells, t.shown.modelCursorX, t.shown.modelCursorY);
+  t.shown.valid = false;
+  sendFrame(t, screen);
+}
+
+// Reads what the terminal has into the input queue. False when the terminal has gone away.
+bool readInput(Terminal& t) {
+  uint8_t buffer[256];
+  const ssize_t n = read(t.inputFd, buffer, sizeof buffer);
+  if (n > 0) {
+    t.input.insert(t.input.end(), buffer, buffer + n);
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+// Decodes the input queue into keys. Returns whether its end is an unfinished sequence.
+bool decodeInput(Terminal& t, bool final) {
+  const KeyDecoding decoded = decodeKeys(t.input, final);
+  t.keys.insert(t.keys.end(), decoded.keys.begin(), decoded.keys.end());
+  t.input.erase(t.input.begin(), t.input.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
+  return decoded.needMore;
+}
+
+// The next key byte, waiting with the signals of `waitMask`; -1 when a Ctrl-C ended the wait (the
+// console then acts on the break at once) or the terminal has gone away.
+int nextKey(Terminal& t, const sigset_t& waitMask) {
+  for (;;) {
+    if (breakSignalPending()) return -1;
+    if (!t.keys.empty()) {
+      const uint8_t key = t.keys.front();
+      t.keys.pop_front();
+      return key;
+    }
+    if (repaintSignalPending()) repaintLastFrame(t);
+    const bool unfinished = !t.input.empty() && decodeInput(t, false);
+    if (!t.keys.empty()) continue;
+    const int timeout = unfinished ? kEscapeTimeoutMilliseconds : -1;
+    switch (waitReadable(t.inputFd, timeout, waitMask)) {
+      case WaitResult::kReadable:
+        if (!readInput(t)) return -1;
+        break;
+      case WaitResult::kTimedOut:
+        decodeInput(t, true);
+        break;
+      case WaitResult::kInterrupted:
+        break;
+    }
+  }
+}
+
+// Sends a frame when `now` or when the last one is a frame's time old.
+void terminalPresent(void* context, Screen& screen, bool now) {
+  auto& t = *static_cast<Terminal*>(context);
+  const int64_t time = coarseNanoseconds();
+  if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
+  t.lastFrameNanoseconds = time;
+  sendFrame(t, screen);
+}
+
+int terminalReadKey(void* context) {
+  auto& t = *static_cast<Terminal*>(context);
+  const sigset_t waitMask = blockWaitSignals();
+  const int key = nextKey(t, waitMask);
+  restoreSignalMask(waitMask);
+  return key;
+}
+
+void terminalDiscardKeys(void* context) {
+  auto& t = *static_cast<Terminal*>(context);
+  t.keys.clear();
+  t.input.clear();
+  tcflush(t.fd, TCIFLUSH);
+}
+
+bool terminalTakeBreak(void*) {
+  return takeBreakSignal();
+}
+
+void terminalSleep(void* context, int milliseconds) {
+  auto& t = *static_cast<Terminal*>(context);
+  const timespec deadline = deadlineAfter(milliseconds);
+  while (!sleepUntil(deadline)) {
+    if (repaintSignalPending()) repaintLastFrame(t);
+  }
+}
+
+void terminalBeep(void* context) {
+  writeAll(static_cast<Terminal*>(context)->fd, kBell);
+}
+
+void closeTerminal(Terminal* t) {
+  appendLeavingSequence(t->shown, t->output);
+  flushOutput(*t);
+  tcsetattr(t->fd, TCSADRAIN, &t->original);
+  restoreHandlers(t->handlers);
+  close(t->inputFd);
+  close(t->fd);
+  delete t;
+}
+
+}  // namespace
+
+ConsoleDevice openConsoleDevice() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return openPlainDevice();
+  const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  termios original{};
+  if (inputFd < 0 || tcgetattr(fd, &original) != 0) {
+    if (inputFd >= 0) close(inputFd);
+    close(fd);
+    return openPlainDevice();
+  }
+  const termios raw = rawMode(original);
+  auto* t = new Terminal{};
+  t->fd = fd;
+  t->inputFd = inputFd;
+  t->original = original;
+  t->size = querySize(fd);
+  installTerminalHandlers(t->handlers, fd, original, raw);
+  tcsetattr(fd, TCSADRAIN, &raw);
+
+  ConsoleDevice device;
+  device.context = t;
+  device.present = terminalPresent;
+  device.readKey = terminalReadKey;
+  device.discardKeys = terminalDiscardKeys;
+  device.takeBreak = terminalTakeBreak;
+  device.sleep = terminalSleep;
+  device.beep = terminalBeep;
+  device.signals = &pendingSignals();
+  device.shown = &t->shown;
+  return device;
+}
+
+void closeConsoleDevice(ConsoleDevice& device) {
+  if (Terminal* t = terminalOf(device)) {
+    closeTerminal(t);
+    device = ConsoleDevice{};
+  } else {
+    closePlainDevice(device);
+  }
+}
+
+Terminal* terminalOf(const ConsoleDevice& device) {
+  return device.present == terminalPresent ? static_cast<Terminal*>(device.context) : nullptr;
+}
+
+TerminalSize terminalSize(Terminal& terminal) {
+  return querySize(terminal.fd);
+}
+
+void writeTerminal(Terminal& terminal, std::string_view bytes) {
+  flushOutput(terminal);
+  writeAll(terminal.fd, bytes);
+  // What was written may have moved the cursor and changed the attribute.
+  terminal.shown.cursorX = -1;
+  terminal.shown.cursorY = -1;
+  terminal.shown.attribute = -1;
+}
+
+// The reply is taken to begin at the first Esc that arrives after the query and to run until
+// isComplete accepts it; bytes before that Esc and after the end of the reply are keys typed
+// meanwhile and join the input queue. (A key typed in the middle of a reply is taken as part of
+// it.)
+bool queryTerminal(Terminal& terminal, std::string_view query, std::string& reply,
+                   bool (*isComplete)(std::string_view reply), int timeoutMilliseconds) {
+  flushOutput(terminal);
+  writeAll(terminal.fd, query);
+  reply.clear();
+  const timespec deadline = deadlineAfter(timeoutMilliseconds);
+  const sigset_t waitMask = blockWaitSignals();
+  bool complete = false;
+  bool inReply = false;
+  while (!complete) {
+    const int left = millisecondsUntil(deadline);
+    if (left == 0) break;
+    const WaitResult waited = waitReadable(terminal.inputFd, left, waitMask);
+    if (waited == WaitResult::kTimedOut) break;
+    if (waited == WaitResult::kInterrupted) continue;
+    uint8_t buffer[256];
+    const ssize_t n = read(terminal.inputFd, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const uint8_t b = buffer[i];
+      // The reply starts with Esc; bytes before it and after its end are keys typed meanwhile.
+      if (complete || (!inReply && b != 27)) {
+        terminal.input.push_back(b);
+        continue;
+      }
+      inReply = true;
+      reply.push_back(static_cast<char>(b));
+      complete = isComplete(reply);
+    }
+  }
+  restoreSignalMask(waitMask);
+  return complete;
+}
+
+void invalidateTerminal(Terminal& terminal) {
+  terminal.shown.valid = false;
+}
+
+}  // namespace skorv

@@ -1,0 +1,200 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string_view>
+
+namespace skorv {
+namespace {
+
+// Written before the handlers are installed, read by them.
+struct HandlerTerminal {
+  int fd = -1;
+  termios original{};
+  termios raw{};
+};
+HandlerTerminal handlerTerminal;
+
+// kBreakSignal and kRepaintSignal, set by the handlers and taken by the device.
+std::atomic<unsigned> pending{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the bits are set in signal handlers");
+
+constexpr std::string_view kResetSequence = "\x1b[0m\x1b[?25h";
+// A terminal that takes nothing (an ssh session that stopped flowing) is given up after this.
+constexpr int kRestoreWriteMilliseconds = 200;
+
+int64_t monotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes the bytes without ever blocking, waiting for room at most until `deadline`
+// (async-signal-safe). What does not fit by then is dropped.
+void writeWithoutBlocking(int fd, std::string_view bytes, int64_t deadline) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int64_t left = deadline - monotonicMilliseconds();
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, static_cast<int>(left));
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// Resets the attributes, shows the cursor and restores the saved mode (async-signal-safe). Never
+// blocks: the reset is given up when the terminal takes nothing, the mode is set regardless.
+void restoreTerminalMode() {
+  if (handlerTerminal.fd < 0) return;
+  const int savedErrno = errno;
+  writeWithoutBlocking(handlerTerminal.fd, kResetSequence,
+                       monotonicMilliseconds() + kRestoreWriteMilliseconds);
+  tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.original);
+  errno = savedErrno;
+}
+
+void onInterrupt(int) {
+  pending.fetch_or(kBreakSignal);
+}
+
+void onResize(int) {
+  pending.fetch_or(kRepaintSignal);
+}
+
+void onTerminate(int signo) {
+  restoreTerminalMode();
+  _exit(128 + signo);
+}
+
+void onResume(int) {
+  const int savedErrno = errno;
+  if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSADRAIN, &handlerTerminal.raw);
+  pending.fetch_or(kRepaintSignal);
+  errno = savedErrno;
+}
+
+struct sigaction actionFor(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait ends when a signal arrives
+  return action;
+}
+
+// Installs `handler` for `signo` unless the process was started with the signal ignored.
+void install(int signo, void (*handler)(int), struct sigaction& previous) {
+  sigaction(signo, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) return;
+  const struct sigaction action = actionFor(handler);
+  sigaction(signo, &action, nullptr);
+}
+
+void onStop(int signo) {
+  const int savedErrno = errno;
+  restoreTerminalMode();
+  const struct sigaction defaultAction = actionFor(SIG_DFL);
+  sigaction(signo, &defaultAction, nullptr);
+  sigset_t stopSet;
+  sigemptyset(&stopSet);
+  sigaddset(&stopSet, signo);
+  raise(signo);  // blocked while this handler runs: it stops the process once unblocked
+  sigprocmask(SIG_UNBLOCK, &stopSet, nullptr);
+  // Resumed, or the stop was discarded (a process group without a parent shell to resume it):
+  // raw mode again either way, and the screen repainted.
+  if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.raw);
+  pending.fetch_or(kRepaintSignal);
+  const struct sigaction ours = actionFor(onStop);
+  sigaction(signo, &ours, nullptr);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void installBreakHandler(SavedHandlers& saved) {
+  saved.terminal = false;
+  install(SIGINT, onInterrupt, saved.interrupt);
+}
+
+void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& original,
+                             const termios& raw) {
+  handlerTerminal = HandlerTerminal{fd, original, raw};
+  installBreakHandler(saved);
+  saved.terminal = true;
+  for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+    install(kTerminatingSignals[i], onTerminate, saved.terminating[i]);
+  }
+  install(SIGTSTP, onStop, saved.stop);
+  install(SIGCONT, onResume, saved.resume);
+  install(SIGWINCH, onResize, saved.resize);
+}
+
+void restoreHandlers(const SavedHandlers& saved) {
+  sigaction(SIGINT, &saved.interrupt, nullptr);
+  if (saved.terminal) {
+    for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      sigaction(kTerminatingSignals[i], &saved.terminating[i], nullptr);
+    }
+    sigaction(SIGTSTP, &saved.stop, nullptr);
+    sigaction(SIGCONT, &saved.resume, nullptr);
+    sigaction(SIGWINCH, &saved.resize, nullptr);
+    handlerTerminal = HandlerTerminal{};
+  }
+}
+
+void endAbnormally(std::string_view line, int exitCode) {
+  restoreTerminalMode();
+  const int64_t deadline = monotonicMilliseconds() + kRestoreWriteMilliseconds;
+  const int fd = handlerTerminal.fd >= 0 ? handlerTerminal.fd : STDOUT_FILENO;
+  // On a terminal the line starts on a line of its own, wherever the cursor was.
+  if (handlerTerminal.fd >= 0) writeWithoutBlocking(fd, "\r\n", deadline);
+  writeWithoutBlocking(fd, line, deadline);
+  writeWithoutBlocking(fd, handlerTerminal.fd >= 0 ? "\r\n" : "\n", deadline);
+  _exit(exitCode);
+}
+
+const std::atomic<unsigned>& pendingSignals() {
+  return pending;
+}
+bool takeBreakSignal() {
+  // The plain load keeps the common case (no Ctrl-C) free of a locked instruction.
+  return (pending.load(std::memory_order_relaxed) & kBreakSignal) != 0 &&
+         (pending.fetch_and(~kBreakSignal) & kBreakSignal) != 0;
+}
+bool breakSignalPending() {
+  return (pending.load() & kBreakSignal) != 0;
+}
+bool takeRepaintSignal() {
+  return (pending.fetch_and(~kRepaintSignal) & kRepaintSignal) != 0;
+}
+bool repaintSignalPending() {
+  return (pending.load() & kRepaintSignal) != 0;
+}
+
+sigset_t blockWaitSignals() {
+  sigset_t waitSet;
+  sigemptyset(&waitSet);
+  sigaddset(&waitSet, SIGINT);
+  sigaddset(&waitSet, SIGWINCH);
+  sigaddset(&waitSet, SIGCONT);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &waitSet, &previous);
+  return previous;
+}
+
+void restoreSignalMask(const sigset_t& mask) {
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+}  // namespace skorv

@@ -1,0 +1,68 @@
+// The signals the console device answers, and the process-wide state their handlers use: the
+// Ctrl-Break and repaint bits and a copy of the terminal modes to restore or set again.
+//
+// SIGINT sets the break bit. With a terminal: every other signal that would end the process
+// (kTerminatingSignals) resets the attributes, restores the saved mode and ends the process with
+// 128 + the signal number, never blocking on a terminal that takes nothing; SIGTSTP restores the
+// saved mode and stops; SIGCONT, or a stop that was discarded, sets raw mode again and asks for a
+// repaint; SIGWINCH asks for a repaint.
+// None of them restarts an interrupted wait, so a waiting device notices them at once. A signal
+// the process was started with ignored stays ignored.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <iterator>
+#include <string_view>
+
+#include "platform/screen/console_device.h"
+
+namespace skorv {
+
+// The signals whose default action ends the process and which the terminal outlives: each
+// restores the terminal first. (SIGINT is Ctrl-Break; SIGXFSZ is ignored, see process_start.h.)
+inline constexpr int kTerminatingSignals[] = {SIGHUP,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1,
+                                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// The handlers that were in place before ours, to be put back.
+struct SavedHandlers {
+  struct sigaction interrupt {};
+  struct sigaction terminating[std::size(kTerminatingSignals)]{};
+  struct sigaction stop {};
+  struct sigaction resume {};
+  struct sigaction resize {};
+  bool terminal = false;  // the terminal handlers were installed too
+};
+
+// Installs the Ctrl-C handler, keeping the previous ones in `saved`.
+void installBreakHandler(SavedHandlers& saved);
+// Installs the Ctrl-C handler and the terminal's: `original` is the mode to restore on `fd`,
+// `raw` the mode to set again after a resume.
+void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& original,
+                             const termios& raw);
+// Puts back the handlers kept in `saved` and forgets the terminal.
+void restoreHandlers(const SavedHandlers& saved);
+
+// Ends the process at once from anywhere, a signal handler included: restores the terminal
+// (without blocking), writes the line on it (or on standard output without one) and exits with
+// the code. Buffered file data is not written, as at any stop.
+[[noreturn]] void endAbnormally(std::string_view line, int exitCode);
+
+// The signal bits (kBreakSignal, kRepaintSignal) that wait to be taken, for ConsoleDevice::signals.
+const std::atomic<unsigned>& pendingSignals();
+// True once for each Ctrl-C since the last call.
+bool takeBreakSignal();
+// True while a Ctrl-C has not been taken.
+bool breakSignalPending();
+// True once after a resize or a resume: the terminal must be repainted whole.
+bool takeRepaintSignal();
+bool repaintSignalPending();
+
+// Blocks the signals that end a wait (Ctrl-C, resize, resume) and returns the mask they were
+// blocked from, to wait with (ppoll) and to restore afterwards.
+sigset_t blockWaitSignals();
+void restoreSignalMask(const sigset_t& mask);
+
+}  // namespace skorv
