@@ -6,6 +6,9 @@
 // at any read or write empties the key queue, writes "^C" and a line end and marks the console
 // broken, after which every console operation does nothing and the program must end with 255
 // (see `broken`).
+//
+// The operations live in console.cpp, except the line input (line_input.cpp) and the
+// failed-operation stop (failed_operation.cpp).
 #pragma once
 
 #include <cstdint>

@@ -159,7 +159,7 @@ void addColumnRule(Line& line, char horizontal, char joint, char right) {
   add(line, right);
 }
 
-// Colour header line 8 and 10: the divider with its two column joints.
+// The colour header's divider, above and below the column headings, with its two column joints.
 Line colourDivider() {
   Line line;
   add(line, kRedBackground);

@@ -5,11 +5,12 @@
 namespace skorv {
 
 struct [[nodiscard]] Outcome {
-  int exitCode = -1;  // -1: go on
+  bool stop = false;  // the program ends now
+  int exitCode = 0;   // the code it ends with, when it stops
 
   static constexpr Outcome proceed() { return {}; }
-  static constexpr Outcome exit(int code) { return Outcome{code}; }
-  constexpr bool stops() const { return exitCode >= 0; }
+  static constexpr Outcome exit(int code) { return Outcome{true, code}; }
+  constexpr bool stops() const { return stop; }
 };
 
 }  // namespace skorv

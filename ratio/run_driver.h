@@ -1,5 +1,9 @@
 // The ratio run from start to exit: load the configuration, open the files, walk the user file
 // once in file order, close or swap the files.
+//
+// runSkorv is the program's entry. RunContext, openRunFiles and processRecord are the run's
+// pieces, declared here for bench/record_path_bench, which times the record loop without the
+// title and the swap.
 #pragma once
 
 #include <vector>

@@ -44,8 +44,8 @@ Outcome registerDrivers(Console& console, gfx::Graphics& graphics) {
   return Outcome::proceed();
 }
 
-// Steps 5 to 11: the settings and the two lines, each drawn again one pixel further right for a
-// bold look. Stops at the first operation refused because graphics are not open.
+// The justification, style and colours, then the two lines, each drawn again one pixel further
+// right for a bold look. Stops at the first operation refused because graphics are not open.
 Outcome drawTitle(gfx::Graphics& graphics, int triplex, const TitleAnchors& at) {
   const int x = at.centreX;
   if (Outcome o = gfx::setTextJustification(graphics, kCentre, kCentre); o.stops()) return o;

@@ -7,6 +7,9 @@
 // Only regular files are opened: a directory, FIFO, device or socket of the name is refused with 5,
 // and finding that out never waits on it. Every operation returns a DOS error number, 0 for
 // success.
+//
+// The operations live in dos_file.cpp, except erasing, renaming and syncing the directory
+// (dos_directory.cpp) and the error numbers and the runtime error line (dos_errors.cpp).
 #pragma once
 
 #include <algorithm>
@@ -53,10 +56,34 @@ inline bool unchangedSince(const FileIdentity& now, const FileIdentity& then) {
          now.changedNs == then.changedNs;
 }
 
+// The descriptor a File owns: moved, not copied, so that only one File ever closes it. Reads as
+// the int it holds; -1 when there is none.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : value_(other.value_) { other.value_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    value_ = other.value_;
+    other.value_ = -1;
+    return *this;
+  }
+  Descriptor& operator=(int value) {
+    value_ = value;
+    return *this;
+  }
+  operator int() const { return value_; }
+
+ private:
+  int value_ = -1;
+};
+
 // An open file with a read buffer and a write buffer. Records and lines go through the buffers,
 // not one system call each; a write error may therefore surface at a later write, flush or close.
+// Move-only: a copy would be a second owner of the descriptor.
 struct File {
-  int fd = -1;
+  Descriptor fd;
   std::string name;          // the name the program used, for messages ("USER.CTL")
   std::string entry;         // the directory entry actually opened
   FileIdentity identity;     // the file as it was when opened

@@ -124,7 +124,7 @@ void openGraphics(Graphics& g, int16_t& request, int16_t& mode, std::string_view
   }
   g.display = *display;
   g.framebuffer = makeFramebuffer(display->width, display->height);
-  g.placement = TextPlacement{Horizontal::left, Vertical::top, 1};
+  g.placement = TextPlacement{Horizontal::kLeft, Vertical::kTop, 1};
   g.font = 0;
   g.background = 0;
   g.color = 15;

@@ -64,14 +64,14 @@ std::string encodePixels(const Framebuffer& fb, uint8_t background, ChafaPixelMo
 
 void presentOnTerminal(const GraphicsDisplay& display, const Framebuffer& fb, uint8_t background) {
   std::string out = "\x1b[?25l\x1b[H";
-  if (display.protocol == PixelProtocol::kitty) out += kKittyDeleteAll;
+  if (display.protocol == PixelProtocol::kKitty) out += kKittyDeleteAll;
   out += encodeFramebuffer(fb, background, display.protocol, terminalSize(*display.terminal));
   writeTerminal(*display.terminal, out);
 }
 
 void closeOnTerminal(const GraphicsDisplay& display) {
   std::string out;
-  if (display.protocol == PixelProtocol::kitty) out += kKittyDeleteAll;
+  if (display.protocol == PixelProtocol::kKitty) out += kKittyDeleteAll;
   out += "\x1b[0m\x1b[2J\x1b[H\x1b[?25h";
   writeTerminal(*display.terminal, out);
 }
@@ -79,31 +79,31 @@ void closeOnTerminal(const GraphicsDisplay& display) {
 }  // namespace
 
 PixelProtocol protocolFromReply(std::string_view reply) {
-  if (reply.find(kKittyAnswer) != std::string_view::npos) return PixelProtocol::kitty;
+  if (reply.find(kKittyAnswer) != std::string_view::npos) return PixelProtocol::kKitty;
   const size_t start = reply.find(kAttributesAnswer);
-  if (start == std::string_view::npos) return PixelProtocol::symbols;
+  if (start == std::string_view::npos) return PixelProtocol::kSymbols;
   const size_t first = start + kAttributesAnswer.size();
   const size_t end = reply.find('c', first);
-  if (end == std::string_view::npos) return PixelProtocol::symbols;
+  if (end == std::string_view::npos) return PixelProtocol::kSymbols;
   std::string_view params = reply.substr(first, end - first);
   while (!params.empty()) {
     const size_t semicolon = params.find(';');
-    if (params.substr(0, semicolon) == "4") return PixelProtocol::sixel;
+    if (params.substr(0, semicolon) == "4") return PixelProtocol::kSixel;
     if (semicolon == std::string_view::npos) break;
     params.remove_prefix(semicolon + 1);
   }
-  return PixelProtocol::symbols;
+  return PixelProtocol::kSymbols;
 }
 
 std::string encodeFramebuffer(const Framebuffer& fb, uint8_t background, PixelProtocol protocol,
                               const TerminalSize& size) {
   if (size.columns <= 0 || size.rows <= 0) return {};
   switch (protocol) {
-    case PixelProtocol::sixel:
+    case PixelProtocol::kSixel:
       return encodePixels(fb, background, CHAFA_PIXEL_MODE_SIXELS, size);
-    case PixelProtocol::kitty:
+    case PixelProtocol::kKitty:
       return encodePixels(fb, background, CHAFA_PIXEL_MODE_KITTY, size);
-    case PixelProtocol::symbols:
+    case PixelProtocol::kSymbols:
       break;
   }
   return symbolsToTerminal(poolOntoSymbols(fb, background, size.columns, size.rows), size.columns);

@@ -17,14 +17,14 @@
 
 namespace skorv::gfx {
 
-enum class PixelProtocol { symbols, sixel, kitty };
+enum class PixelProtocol { kSymbols, kSixel, kKitty };
 
 struct GraphicsDisplay {
   std::string_view driver = "EGAVGA";  // the display driver its adapter needs
   int16_t mode = 2;                    // the driver's number of the default mode
   int width = 640;                     // the default mode's size in pixels
   int height = 480;
-  PixelProtocol protocol = PixelProtocol::symbols;
+  PixelProtocol protocol = PixelProtocol::kSymbols;
   Terminal* terminal = nullptr;
   void* context = nullptr;  // for a display made by a test
   // Shows the framebuffer, colour 0 as `background`. Null: shows nothing.

@@ -5,11 +5,11 @@ namespace {
 
 int startX(int x, int widthPixels, Horizontal h) {
   switch (h) {
-    case Horizontal::left:
+    case Horizontal::kLeft:
       return x;
-    case Horizontal::centre:
+    case Horizontal::kCentre:
       return x - widthPixels / 2;
-    case Horizontal::right:
+    case Horizontal::kRight:
       return x - widthPixels;
   }
   return x;
@@ -17,11 +17,11 @@ int startX(int x, int widthPixels, Horizontal h) {
 
 int baselineY(int y, const StrokedFont& font, Scale scale, Vertical v) {
   switch (v) {
-    case Vertical::bottom:
+    case Vertical::kBottom:
       return y - scaled(font.descent, scale);
-    case Vertical::centre:
+    case Vertical::kCentre:
       return y + scaled(font.capHeight, scale) / 2;
-    case Vertical::top:
+    case Vertical::kTop:
       return y + scaled(font.capHeight, scale);
   }
   return y;

@@ -26,12 +26,12 @@ struct Scale {
 inline constexpr std::array<Scale, 10> kMagnification = {
     {{1, 3}, {1, 2}, {2, 3}, {1, 1}, {4, 3}, {5, 3}, {2, 1}, {8, 3}, {3, 1}, {4, 1}}};
 
-enum class Horizontal { left = 0, centre = 1, right = 2 };
-enum class Vertical { bottom = 0, centre = 1, top = 2 };
+enum class Horizontal { kLeft = 0, kCentre = 1, kRight = 2 };
+enum class Vertical { kBottom = 0, kCentre = 1, kTop = 2 };
 
 struct TextPlacement {
-  Horizontal horizontal = Horizontal::left;
-  Vertical vertical = Vertical::top;
+  Horizontal horizontal = Horizontal::kLeft;
+  Vertical vertical = Vertical::kTop;
   int magnification = 4;  // 1-10
 };
 

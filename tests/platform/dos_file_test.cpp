@@ -214,6 +214,20 @@ TEST_F(DosFile, OpensTheEntryOfAnyCaseAndRemembersBothNames) {
   }
 }
 
+static_assert(!std::is_copy_constructible_v<File> && !std::is_copy_assignable_v<File>,
+              "a copied File would be a second owner of its descriptor");
+
+TEST_F(DosFile, AMovedFileIsOwnedByItsNewHolderAlone) {
+  File first;
+  ASSERT_EQ(create(first, "MOVED.TXT"), kOk);
+  ASSERT_EQ(write(first, "held"), kOk);
+  File second = std::move(first);
+  EXPECT_EQ(first.fd, -1);
+  EXPECT_EQ(close(first), kFileNotOpen);  // nothing left to close or to flush
+  EXPECT_EQ(close(second), kOk);
+  EXPECT_EQ(text("MOVED.TXT"), "held");
+}
+
 TEST_F(DosFile, CreateOverAnotherCaseReusesAndTruncatesThatEntry) {
   put("user.ctl", "an older and longer user file");
   File f;

@@ -17,16 +17,16 @@ TEST(DisplayDetection, JudgesTheTerminalsReplies) {
     PixelProtocol expected;
   };
   const Case cases[] = {
-      {"", PixelProtocol::symbols},
-      {"\x1b[?1;2c", PixelProtocol::symbols},
-      {"\x1b[?62;4;6;22c", PixelProtocol::sixel},
-      {"\x1b[?63;1;2;4c", PixelProtocol::sixel},
-      {"\x1b[?4c", PixelProtocol::sixel},
-      {"\x1b[?62;14;44c", PixelProtocol::symbols},  // 14 and 44 are not 4
-      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", PixelProtocol::kitty},
-      {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;4c", PixelProtocol::sixel},
-      {"\x1b[?62;4", PixelProtocol::symbols},  // cut off before its end
-      {"x4c", PixelProtocol::symbols},
+      {"", PixelProtocol::kSymbols},
+      {"\x1b[?1;2c", PixelProtocol::kSymbols},
+      {"\x1b[?62;4;6;22c", PixelProtocol::kSixel},
+      {"\x1b[?63;1;2;4c", PixelProtocol::kSixel},
+      {"\x1b[?4c", PixelProtocol::kSixel},
+      {"\x1b[?62;14;44c", PixelProtocol::kSymbols},  // 14 and 44 are not 4
+      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", PixelProtocol::kKitty},
+      {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;4c", PixelProtocol::kSixel},
+      {"\x1b[?62;4", PixelProtocol::kSymbols},  // cut off before its end
+      {"x4c", PixelProtocol::kSymbols},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(protocolFromReply(c.reply), c.expected) << testing::PrintToString(c.reply);
@@ -196,14 +196,14 @@ TEST(SymbolOutput, PlacesRowsAndSendsColoursWhereTheyChange) {
 TEST(PixelOutput, EncodesSixelAndKittyThroughTheLibrary) {
   const Framebuffer fb = withPixels(64, 48, {{10, 10, 2}});
   const TerminalSize size{80, 25, 800, 500};
-  const std::string sixel = encodeFramebuffer(fb, 1, PixelProtocol::sixel, size);
+  const std::string sixel = encodeFramebuffer(fb, 1, PixelProtocol::kSixel, size);
   EXPECT_EQ(sixel.substr(0, 2), "\x1bP");
   EXPECT_NE(sixel.find('q'), std::string::npos);
   EXPECT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\");
   // Sixel colour registers are in percent: the blue background is 0;0;66 or so.
   EXPECT_TRUE(std::regex_search(sixel, std::regex("#[0-9]+;2;0;0;6[67]"))) << sixel.substr(0, 80);
   EXPECT_NE(sixel.find("\"1;1;800;480"), std::string::npos) << "80x24 cells of 10x20 pixels";
-  const std::string kitty = encodeFramebuffer(fb, 1, PixelProtocol::kitty, size);
+  const std::string kitty = encodeFramebuffer(fb, 1, PixelProtocol::kKitty, size);
   EXPECT_EQ(kitty.substr(0, 3), "\x1b_G");
   EXPECT_NE(kitty.find("c=80,r=24"), std::string::npos) << "the last row stays free";
 }

@@ -60,7 +60,7 @@ TEST(StrokedText, CapitalsStandTheCapHeightAboveTheBaseline) {
   const StrokedFont font = *readStrokedFont(blob);
   for (auto [magnification, height] : {std::pair{4, 21}, {6, 35}, {10, 84}, {1, 7}}) {
     Framebuffer fb = makeFramebuffer(200, 200);
-    drawStrokedText(fb, font, {Horizontal::left, Vertical::top, magnification}, 10, 10, "I", 1);
+    drawStrokedText(fb, font, {Horizontal::kLeft, Vertical::kTop, magnification}, 10, 10, "I", 1);
     const InkBox box = inkBox(fb);
     EXPECT_EQ(box.top, 10) << magnification;
     EXPECT_EQ(box.height(), height) << magnification;
@@ -78,11 +78,11 @@ TEST(StrokedText, IsPlacedAroundItsAnchorByTheJustification) {
     InkBox expected;  // for the anchor (100, 100)
   };
   const Case cases[] = {
-      {Horizontal::left, Vertical::top, {105, 100, 118, 121}},
-      {Horizontal::centre, Vertical::top, {95, 100, 108, 121}},
-      {Horizontal::right, Vertical::top, {85, 100, 98, 121}},
-      {Horizontal::left, Vertical::centre, {105, 89, 118, 110}},  // cap middle at 100
-      {Horizontal::left, Vertical::bottom, {105, 72, 118, 93}},
+      {Horizontal::kLeft, Vertical::kTop, {105, 100, 118, 121}},
+      {Horizontal::kCentre, Vertical::kTop, {95, 100, 108, 121}},
+      {Horizontal::kRight, Vertical::kTop, {85, 100, 98, 121}},
+      {Horizontal::kLeft, Vertical::kCentre, {105, 89, 118, 110}},  // cap middle at 100
+      {Horizontal::kLeft, Vertical::kBottom, {105, 72, 118, 93}},
   };
   for (const Case& c : cases) {
     Framebuffer fb = makeFramebuffer(200, 200);
@@ -97,8 +97,8 @@ TEST(StrokedText, DrawsInTheColourAndSkipsCharactersTheFontLacks) {
   const StrokedFont font = *readStrokedFont(blob);
   Framebuffer with = makeFramebuffer(100, 60);
   Framebuffer without = makeFramebuffer(100, 60);
-  drawStrokedText(with, font, {Horizontal::left, Vertical::top, 4}, 0, 0, "I?L", 5);
-  drawStrokedText(without, font, {Horizontal::left, Vertical::top, 4}, 0, 0, "IL", 5);
+  drawStrokedText(with, font, {Horizontal::kLeft, Vertical::kTop, 4}, 0, 0, "I?L", 5);
+  drawStrokedText(without, font, {Horizontal::kLeft, Vertical::kTop, 4}, 0, 0, "IL", 5);
   EXPECT_EQ(with.pixels, without.pixels);
   for (uint8_t p : with.pixels) EXPECT_TRUE(p == 0 || p == 5);
 }
@@ -107,7 +107,7 @@ TEST(StrokedText, LiftsThePenBetweenStrokes) {
   const std::vector<uint8_t> blob = barFontBlob();
   const StrokedFont font = *readStrokedFont(blob);
   Framebuffer fb = makeFramebuffer(40, 40);
-  drawStrokedText(fb, font, {Horizontal::left, Vertical::top, 4}, 0, 0, "L", 1);
+  drawStrokedText(fb, font, {Horizontal::kLeft, Vertical::kTop, 4}, 0, 0, "L", 1);
   // The bar and the foot meet at the baseline corner; nothing joins the top of the bar to the foot.
   EXPECT_EQ(fb.at(2, 0), 1);
   EXPECT_EQ(fb.at(8, 21), 1);

@@ -63,8 +63,9 @@ TEST(BuiltInFonts, TriplexCapitalsAreTwentyOneUnitsHigh) {
   for (std::string_view capitals : {"E", "H", "T", "GT", "SKORV", "ABCDEFGHIKLMNOPRSTUVWXYZ"}) {
     for (auto [magnification, height] : {std::pair{4, 21}, {6, 35}}) {
       gfx::Framebuffer fb = gfx::makeFramebuffer(1200, 200);
-      gfx::drawStrokedText(fb, triplex, {gfx::Horizontal::left, gfx::Vertical::top, magnification},
-                           10, 50, capitals, 2);
+      gfx::drawStrokedText(fb, triplex,
+                           {gfx::Horizontal::kLeft, gfx::Vertical::kTop, magnification}, 10, 50,
+                           capitals, 2);
       const gfx::InkBox box = gfx::inkBox(fb);
       EXPECT_EQ(box.height(), height) << capitals << " at " << magnification;
       EXPECT_EQ(box.top, 50) << capitals << " at " << magnification;
@@ -76,7 +77,7 @@ TEST(BuiltInFonts, TriplexDescendersReachSevenUnitsBelow) {
   const gfx::StrokedFont triplex = *gfx::readStrokedFont(title::kTriplexFont);
   gfx::Framebuffer fb = gfx::makeFramebuffer(300, 200);
   // Bottom justification puts the descender line on the anchor.
-  gfx::drawStrokedText(fb, triplex, {gfx::Horizontal::left, gfx::Vertical::bottom, 6}, 10, 100,
+  gfx::drawStrokedText(fb, triplex, {gfx::Horizontal::kLeft, gfx::Vertical::kBottom, 6}, 10, 100,
                        "gpqy", 2);
   EXPECT_EQ(gfx::inkBox(fb).bottom, 100);
 }

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, TitleOnMode,
 TEST(TitleScreen, RepeatedDrawingWidensTheStrokesToTheRight) {
   const DrawnTitle t = drawTitleOn({"EGAVGA", 640, 480});
   const gfx::StrokedFont triplex = *gfx::readStrokedFont(title::kTriplexFont);
-  const gfx::TextPlacement placement{gfx::Horizontal::centre, gfx::Vertical::centre, 6};
+  const gfx::TextPlacement placement{gfx::Horizontal::kCentre, gfx::Vertical::kCentre, 6};
   gfx::Framebuffer expected = gfx::makeFramebuffer(640, 480);
   for (int dx : {0, 1}) {
     gfx::drawStrokedText(expected, triplex, placement, 319 + dx, 219, "G T", 2);

@@ -14,13 +14,13 @@ int main(int argc, char** argv) {
   const char* found = "none";
   if (display) {
     switch (display->protocol) {
-      case skorv::gfx::PixelProtocol::sixel:
+      case skorv::gfx::PixelProtocol::kSixel:
         found = "sixel";
         break;
-      case skorv::gfx::PixelProtocol::kitty:
+      case skorv::gfx::PixelProtocol::kKitty:
         found = "kitty";
         break;
-      case skorv::gfx::PixelProtocol::symbols:
+      case skorv::gfx::PixelProtocol::kSymbols:
         found = "symbols";
         break;
     }
