@@ -11,6 +11,7 @@
 
 #include "tests/e2e/fault_board.h"
 #include "tests/e2e/install_session.h"
+#include "tests/support/table_cases.h"
 
 namespace e2e {
 namespace {
@@ -255,12 +256,8 @@ TEST_P(InstallInterrupted, EndsRestoringTheTerminalAndWritesNothing) {
   EXPECT_EQ(entries(board), std::vector<std::string>{kSettings});
 }
 
-std::string interruptionName(const ::testing::TestParamInfo<Interruption>& param) {
-  return param.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EachWait, InstallInterrupted, ::testing::ValuesIn(kInterruptions),
-                         interruptionName);
+                         test_support::caseName<Interruption>);
 
 }  // namespace
 }  // namespace e2e

@@ -81,26 +81,26 @@ TEST(InstallFilesTest, ShortFileStopsBeforeAnyMenu) {
   EXPECT_EQ(readFile(board, "SKORV.cfg"), tenBytes);
 }
 
-TEST(InstallFilesTest, AbortLeavesTheFileAndItsTimeAlone) {
-  BoardDir board;
-  const std::string record = configBytes(sampleFields());
-  writeFile(board, "SKORV.cfg", record);
-  makeOld(board, "SKORV.cfg");
-  const auto before = modificationTime(board, "SKORV.cfg");
-  EXPECT_EQ(runInstall(board, "123\r4a"), exitedWith(0));
-  EXPECT_EQ(readFile(board, "SKORV.cfg"), record);
-  EXPECT_EQ(modificationTime(board, "SKORV.cfg"), before);
-}
-
-TEST(InstallFilesTest, WriteRewritesEvenWhenNothingChanged) {
-  BoardDir board;
-  const std::string record = configBytes(sampleFields());
-  writeFile(board, "SKORV.cfg", record);
-  makeOld(board, "SKORV.cfg");
-  const auto before = modificationTime(board, "SKORV.cfg");
-  EXPECT_EQ(runInstall(board, "e"), exitedWith(0));
-  EXPECT_EQ(readFile(board, "SKORV.cfg"), record);
-  EXPECT_GT(modificationTime(board, "SKORV.cfg"), before);
+// Ended by A the file is left alone, time included, whatever was changed on the menu; ended by E
+// it is written again, even when its bytes stay the same.
+TEST(InstallFilesTest, UnchangedSettingsAreRewrittenOnlyByWrite) {
+  struct Case {
+    const char* what;
+    std::string_view keys;
+    bool rewritten;
+  };
+  for (const Case& c :
+       {Case{"abort after changes", "123\r4a", false}, Case{"write without a change", "e", true}}) {
+    SCOPED_TRACE(c.what);
+    BoardDir board;
+    const std::string record = configBytes(sampleFields());
+    writeFile(board, "SKORV.cfg", record);
+    makeOld(board, "SKORV.cfg");
+    const auto before = modificationTime(board, "SKORV.cfg");
+    EXPECT_EQ(runInstall(board, c.keys), exitedWith(0));
+    EXPECT_EQ(readFile(board, "SKORV.cfg"), record);
+    EXPECT_EQ(modificationTime(board, "SKORV.cfg") > before, c.rewritten);
+  }
 }
 
 TEST(InstallFilesTest, ExistingNameInAnotherCaseKeepsItsSpelling) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/fault_board.h"
+#include "tests/support/table_cases.h"
 
 namespace e2e {
 namespace {
@@ -378,12 +379,8 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
-std::string interruptionName(const ::testing::TestParamInfo<Interruption>& param) {
-  return param.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EachPhase, SkorvInterrupted, ::testing::ValuesIn(kInterruptions),
-                         interruptionName);
+                         test_support::caseName<Interruption>);
 
 }  // namespace
 }  // namespace e2e

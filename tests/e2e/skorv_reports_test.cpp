@@ -11,6 +11,7 @@
 #include "tests/e2e/harness/board_records.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/skorv_run.h"
+#include "tests/support/table_cases.h"
 
 namespace e2e {
 namespace {
@@ -231,9 +232,7 @@ TEST_P(SkorvReportsTest, ReportsHoldExactlyTheRunsEntries) {
 INSTANTIATE_TEST_SUITE_P(Runs, SkorvReportsTest,
                          testing::Values(fileRatioWithUpgrade(), byteRatioReportOnly(), otherKind(),
                                          onlyADeletedRecord()),
-                         [](const testing::TestParamInfo<RunCase>& tested) {
-                           return std::string(tested.param.name);
-                         });
+                         test_support::caseName<RunCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Reports that cannot be created or written.

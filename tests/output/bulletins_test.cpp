@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "tests/common/console_snapshot.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace skorv {
 namespace {
 
-using testing::readWholeFile;
-using testing::ScratchDirectory;
-using testing::writeWholeFile;
+using test_support::readWholeFile;
+using test_support::ScratchDirectory;
+using test_support::writeWholeFile;
 
 // The example bulletin: one user of 10 letters and NULs with 3 files up and 45 down.
 const std::vector<std::string> kExamplePlainLines = {

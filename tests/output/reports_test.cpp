@@ -15,7 +15,8 @@
 
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
-#include "tests/platform/dos_scratch_directory.h"
+#include "tests/support/raw_files_test.h"
+#include "tests/support/table_cases.h"
 
 namespace skorv {
 namespace {
@@ -70,7 +71,7 @@ ConfigRecord configOfKind(uint8_t kind) {
   return config;
 }
 
-class ReportFiles : public dos::ScratchDirectory {
+class ReportFiles : public test_support::RawFilesTest {
  protected:
   // Opens the reports with a file ratio; the test fails if that stops.
   void open(uint8_t kind = 'F') {
@@ -109,11 +110,6 @@ TEST_P(Headings, ChosenByTheUpperCasedKind) {
   EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{""}) << "nothing on the screen";
 }
 
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& tested) {
-  return tested.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Headings,
     testing::Values(HeadingCase{"F", 'F', joined({kFileHeading, kHeadingRule})},
@@ -123,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadingCase{"X", 'X', ""}, HeadingCase{"NUL", 0, ""},
                     // Only 'a'..'z' are upper-cased.
                     HeadingCase{"byte_E6", 0xE6, ""}),
-    caseName<HeadingCase>);
+    test_support::caseName<HeadingCase>);
 
 TEST_F(ReportFiles, ReplaceThePreviousRunsReports) {
   put("SKORV.RPT", std::string(500, 'x'));
@@ -234,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "-32768 in 32767",
                     "0 in -32768",
                     "   USER'S RATIO IS 1:-1"}),
-    caseName<CounterCase>);
+    test_support::caseName<CounterCase>);
 
 // ---- Reinstatement entries and upgrade notes ----
 
@@ -400,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, FullDisk,
                                                       "Runtime error 101 at write SKORV.RPT."},
                                          FullDiskCase{"reinstatements", false,
                                                       "Runtime error 101 at write SKORVOFF.RPT."}),
-                         caseName<FullDiskCase>);
+                         test_support::caseName<FullDiskCase>);
 
 // What is still in the buffer reaches the disk at the close, which reports the failure.
 TEST_F(ReportFiles, ALineThatCannotBeWrittenIsReportedAtTheClose) {

@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "dos_scratch_directory.h"
+#include "tests/support/raw_files_test.h"
 
 namespace dos {
 namespace {
 
-class DirectoryLockTest : public ScratchDirectory {};
+class DirectoryLockTest : public test_support::RawFilesTest {};
 
 TEST_F(DirectoryLockTest, OneHolderAtATimeUntilItLetsGo) {
   {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "dos_scratch_directory.h"
 #include "platform/dos/dos_file.h"
+#include "tests/support/raw_files_test.h"
 
 namespace dos {
 namespace {
 
-class DosDirectory : public ScratchDirectory {};
+class DosDirectory : public test_support::RawFilesTest {};
 
 using Names = std::vector<std::string>;
 

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <csignal>
 
-#include "dos_scratch_directory.h"
 #include "platform/dos/dos_file.h"
+#include "tests/support/raw_files_test.h"
 
 namespace dos {
 namespace {
+
+using test_support::Bytes;
 
 TEST(DosErrors, ErrnoValuesMapToDosNumbers) {
   const std::pair<int, Error> cases[] = {
@@ -48,7 +50,7 @@ Error writeBeyondLimit(rlim_t limit, size_t bytes, bool closeInsteadOfFlush) {
   return flush(f);
 }
 
-class DiskFull : public ScratchDirectory {};
+class DiskFull : public test_support::RawFilesTest {};
 
 TEST_F(DiskFull, WritingPastTheFileSizeLimitIsError101) {
   struct Case {

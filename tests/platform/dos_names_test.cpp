@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dos_scratch_directory.h"
 #include "platform/dos/dos_file.h"
+#include "tests/support/raw_files_test.h"
 
 namespace dos {
 namespace {
@@ -13,7 +13,7 @@ struct ResolutionCase {
   std::string expected;
 };
 
-class Resolution : public ScratchDirectory {};
+class Resolution : public test_support::RawFilesTest {};
 
 TEST_F(Resolution, MatchesIgnoringAsciiCase) {
   const ResolutionCase cases[] = {

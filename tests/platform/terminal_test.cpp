@@ -12,7 +12,7 @@
 #include <csignal>
 #include <string>
 
-#include "child_process.h"
+#include "tests/platform/device_test_child.h"
 #include "virtual_terminal.h"
 
 namespace skorv {

@@ -1,4 +1,5 @@
 #include "ratio/ratio_evaluation.h"
+#include "tests/support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ struct Counts {
   uint16_t kbDownloaded = 0;
   int16_t kbUploaded = 0;
 };
-
-// Names each parameterised case after its `name` field.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& tested) {
-  return tested.param.name;
-}
 
 UserRecord userAt(uint8_t level, Counts counts) {
   UserRecord user;
@@ -83,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"byte_E0_over_C", 'C', 0xE0, false},
         LevelCase{"everyone_under_FF", 0xFF, 0xFE, true}, LevelCase{"FF_at_FF", 0xFF, 0xFF, true},
         LevelCase{"E0_under_F0", 0xF0, 0xE0, true}, LevelCase{"F1_over_F0", 0xF0, 0xF1, false}),
-    caseName<LevelCase>);
+    test_support::caseName<LevelCase>);
 
 // ---- Allowance gate and ratio test ----
 
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   0}),
-    caseName<RatioCase>);
+    test_support::caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Allowance, AllowanceAndRatio,
@@ -177,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   false,
                   0}),
-    caseName<RatioCase>);
+    test_support::caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Kilobytes, AllowanceAndRatio,
@@ -225,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   3}),
-    caseName<RatioCase>);
+    test_support::caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherKinds, AllowanceAndRatio,
@@ -234,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Only 'a'..'z' are upper-cased: 0xE6 is not a lower-case 'f'.
                     RatioCase{"byte_E6_makes_no_test", 0xE6, 0, 3, {500, 0}, false, false, 0},
                     RatioCase{"no_test_ignores_allowance", 'X', 100, 3, {5, 0}, false, false, 0}),
-    caseName<RatioCase>);
+    test_support::caseName<RatioCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     NegativeLimits, AllowanceAndRatio,
@@ -246,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         RatioCase{"minus_seven_in_two_truncates", 'F', -100, -10, {-7, 2}, false, true, -3},
         RatioCase{"at_negative_limit_passes", 'F', -100, -10, {-10, 0}, false, false, 0},
         RatioCase{"kb_zero_over_negative_limit", 'B', 0, -1, {.kbUploaded = 0}, false, true, 0}),
-    caseName<RatioCase>);
+    test_support::caseName<RatioCase>);
 
 // Each quotient replaces the last one; at the limit none is taken.
 TEST(RatioValue, EachQuotientReplacesTheLast) {
@@ -358,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Exempt and held at once: still tested.
         ReinstateCase{"exempt_at_held_level", 'F', 'x', 0, 3, {0, 1}, true, 0},
         ReinstateCase{"exempt_at_held_level_over", 'F', 0xFF, 0, 3, {10, 2}, false, 5}),
-    caseName<ReinstateCase>);
+    test_support::caseName<ReinstateCase>);
 
 // The held level may itself be under the exempt level: that user is still tested.
 TEST(ReinstatementOfExempt, HeldLevelUnderExemptLevel) {
@@ -420,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Lowering,
                                          LowerCase{"violator_already_held_stays", true, 'x', 'x'},
                                          LowerCase{"passing_user_unchanged", false, 'M', 'M'},
                                          LowerCase{"no_level_unchanged", false, 0, 0}),
-                         caseName<LowerCase>);
+                         test_support::caseName<LowerCase>);
 
 }  // namespace
 }  // namespace skorv

@@ -10,14 +10,14 @@
 #include <set>
 #include <string>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace skorv {
 namespace {
 
-using testing::readWholeFile;
-using testing::ScratchDirectory;
-using testing::writeWholeFile;
+using test_support::readWholeFile;
+using test_support::ScratchDirectory;
+using test_support::writeWholeFile;
 
 // A user file of `count` records of arbitrary bytes.
 std::string userFileBytes(size_t count, uint32_t seed) {

@@ -22,7 +22,7 @@
 #include "ratio/run_driver.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "title/title_screen.h"
 
 namespace skorv {
@@ -210,7 +210,7 @@ size_t heldUsers(const RandomBoard& b) {
 
 class RandomBoards : public ::testing::Test {
  protected:
-  testing::ScratchDirectory scratch;
+  test_support::ScratchDirectory scratch;
 };
 
 TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
@@ -225,16 +225,16 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
     const RandomBoard b = randomBoard(seed);
     for (const char* name : kRunFiles) std::filesystem::remove(name);
     const ConfigBytes config = encodeConfig(b.config);
-    testing::writeWholeFile("SKORV.CFG", std::string(config.begin(), config.end()));
-    testing::writeWholeFile("USER.CTL", b.users);
-    if (b.oldBackup) testing::writeWholeFile("USER.OLX", *b.oldBackup);
+    test_support::writeWholeFile("SKORV.CFG", std::string(config.begin(), config.end()));
+    test_support::writeWholeFile("USER.CTL", b.users);
+    if (b.oldBackup) test_support::writeWholeFile("USER.OLX", *b.oldBackup);
     const bool rewriting = isTrue(b.config.autoDowngrade) || isTrue(b.config.autoUpgrade);
 
     const RunSeen seen = runSkorvHere();
     // The title comes after the files are open, before the first record is read.
     ASSERT_TRUE(seen.titleShown);
     const bool whole = !b.users.empty() && b.users.size() % kUserRecordSize == 0;
-    const std::string ctl = testing::readWholeFile("USER.CTL");
+    const std::string ctl = test_support::readWholeFile("USER.CTL");
     const bool backupThere = std::filesystem::exists("USER.OLX");
     if (!whole) {
       // The read of the partial (or missing first) record stops the run before any swap.
@@ -250,7 +250,7 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
 
     LevelChanges changes;
     if (rewriting) {
-      ASSERT_EQ(testing::readWholeFile("USER.OLX"), b.users);
+      ASSERT_EQ(test_support::readWholeFile("USER.OLX"), b.users);
       ASSERT_FALSE(std::filesystem::exists("$$USER!.CTL"));
       ASSERT_TRUE(levelChanges(b, ctl, changes));
     } else {
@@ -259,8 +259,8 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
       changes.listed = heldUsers(b);
     }
 
-    const std::string rpt = testing::readWholeFile("SKORV.RPT");
-    const std::string off = testing::readWholeFile("SKORVOFF.RPT");
+    const std::string rpt = test_support::readWholeFile("SKORV.RPT");
+    const std::string off = test_support::readWholeFile("SKORVOFF.RPT");
     ASSERT_TRUE(rpt.empty() || endsWithLineEnd(rpt));
     ASSERT_TRUE(off.empty() || endsWithLineEnd(off));
     const uint8_t kind = upperCase(b.config.ratioKind);
@@ -284,8 +284,8 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
     reached.raised += changes.raised;
     reached.listed += changes.listed;
     if (isTrue(b.config.createBulletin)) {
-      ASSERT_TRUE(plainBulletinLines(testing::readWholeFile("SKORV.bbs"), changes.listed));
-      const std::string cbs = testing::readWholeFile("SKORV.cbs");
+      ASSERT_TRUE(plainBulletinLines(test_support::readWholeFile("SKORV.bbs"), changes.listed));
+      const std::string cbs = test_support::readWholeFile("SKORV.cbs");
       ASSERT_TRUE(cbs.size() >= 6 && cbs.compare(cbs.size() - 6, 6, "\x1b[0m\r\n") == 0);
     } else {
       ASSERT_FALSE(std::filesystem::exists("SKORV.bbs"));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "setup_screen.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
+#include "tests/support/table_cases.h"
 
 namespace skorv {
 namespace {
@@ -62,6 +64,29 @@ const std::vector<Row> kDefaultSettings = {
     {"     SKORV LEVEL                  CURRENT SETTING| z", 'Y'},
     {" 9:  ACCESS LEVEL TO SKIP         CURRENT SETTING| z", 'Y'},
 };
+
+const Row kEmptyRow{"", ' '};
+
+// Default setting `index` as it shows `value`, in its own colour.
+Row showing(size_t index, const std::string& value) {
+  const Row& row = kDefaultSettings[index];
+  return {row.text.substr(0, row.text.find('|') + 1) + " " + value, row.colour};
+}
+
+// The default settings with some of them drawn otherwise: each changed one by index, with the
+// rows it takes (two when its line wraps).
+std::vector<Row> defaultsWith(const std::map<size_t, std::vector<Row>>& changed) {
+  std::vector<Row> rows;
+  for (size_t i = 0; i < kDefaultSettings.size(); ++i) {
+    const auto change = changed.find(i);
+    if (change == changed.end()) {
+      rows.push_back(kDefaultSettings[i]);
+    } else {
+      rows.insert(rows.end(), change->second.begin(), change->second.end());
+    }
+  }
+  return rows;
+}
 
 TEST(Menu, FirstDrawingOfTheDefaults) {
   Drawn d;
@@ -139,63 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 // Level 13 is a carriage return: it goes back to the first column.
                                 {" 9:  ACCESS LEVEL TO SKIP         CURRENT SETTING|", 'Y'}},
                                20},
-                    LayoutCase{"AllowanceOfFiveCharactersFits",
-                               withAllowance(99999, 0),
-                               {{" 1:  FILE OR KILOBYTE RATIO       CURRENT SETTING| FILE", 'Y'},
-                                {" 2:  # OF FILES OR KILOBYTES FREE CURRENT SETTING| 99999", 'Y'},
-                                kDefaultSettings[2],
-                                kDefaultSettings[3],
-                                kDefaultSettings[4],
-                                kDefaultSettings[5],
-                                kDefaultSettings[6],
-                                kDefaultSettings[7],
-                                kDefaultSettings[8],
-                                kDefaultSettings[9]},
-                               19},
-                    LayoutCase{"AllowanceOfSixCharacters",
-                               withAllowance(100000, 0),
-                               {kDefaultSettings[0],
-                                {" 2:  # OF FILES OR KILOBYTES FREE CURRENT SETTING| 100000", 'Y'},
-                                {"", ' '},
-                                kDefaultSettings[2],
-                                kDefaultSettings[3],
-                                kDefaultSettings[4],
-                                kDefaultSettings[5],
-                                kDefaultSettings[6],
-                                kDefaultSettings[7],
-                                kDefaultSettings[8],
-                                kDefaultSettings[9]},
-                               20},
+                    LayoutCase{"AllowanceOfFiveCharactersFits", withAllowance(99999, 0),
+                               defaultsWith({{1, {showing(1, "99999")}}}), 19},
+                    LayoutCase{"AllowanceOfSixCharacters", withAllowance(100000, 0),
+                               defaultsWith({{1, {showing(1, "100000"), kEmptyRow}}}), 20},
                     LayoutCase{"AllowanceOfElevenCharactersContinuesOnTheNextRow",
                                withAllowance(-2147483647 - 1, 0),
-                               {kDefaultSettings[0],
-                                {" 2:  # OF FILES OR KILOBYTES FREE CURRENT SETTING| -21474", 'Y'},
-                                {"83648", 'Y'},
-                                kDefaultSettings[2],
-                                kDefaultSettings[3],
-                                kDefaultSettings[4],
-                                kDefaultSettings[5],
-                                kDefaultSettings[6],
-                                kDefaultSettings[7],
-                                kDefaultSettings[8],
-                                kDefaultSettings[9]},
-                               20},
+                               defaultsWith({{1, {showing(1, "-21474"), {"83648", 'Y'}}}}), 20},
                     LayoutCase{"RatioOfFourCharactersAndAllowanceOfSix",
                                withAllowance(100000, 1000),
-                               {kDefaultSettings[0],
-                                {" 2:  # OF FILES OR KILOBYTES FREE CURRENT SETTING| 100000", 'Y'},
-                                {"", ' '},
-                                {" 3:  RATIO {UPLOAD:DOWNLOAD}      CURRENT SETTING| 1:1000", 'Y'},
-                                {"", ' '},
-                                kDefaultSettings[3],
-                                kDefaultSettings[4],
-                                kDefaultSettings[5],
-                                kDefaultSettings[6],
-                                kDefaultSettings[7],
-                                kDefaultSettings[8],
-                                kDefaultSettings[9]},
+                               defaultsWith({{1, {showing(1, "100000"), kEmptyRow}},
+                                             {2, {showing(2, "1:1000"), kEmptyRow}}}),
                                21}),
-    [](const testing::TestParamInfo<LayoutCase>& param) { return param.param.name; });
+    test_support::caseName<LayoutCase>);
 
 TEST(Menu, OptionOneTextRepeatsThePreviousDrawingForOtherKinds) {
   struct Step {

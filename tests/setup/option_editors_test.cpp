@@ -8,6 +8,7 @@
 #include "setup/menu.h"
 #include "setup_screen.h"
 #include "tests/common/scripted_device.h"
+#include "tests/support/table_cases.h"
 
 namespace skorv {
 namespace {
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kEmpty},
                    exempt('Z'),
                    {}}),
-    [](const testing::TestParamInfo<PromptCase>& param) { return param.param.name; });
+    test_support::caseName<PromptCase>);
 
 struct ToggleCase {
   uint8_t key;

@@ -20,6 +20,7 @@
 #include "setup_screen.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
+#include "tests/support/table_cases.h"
 
 namespace skorv {
 namespace {
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"EndOfInputIsABreak", "1", 255, std::nullopt},
         KeysCase{"BreakAtTheMenu", std::string("12\r") + kBreak + "E", 255, std::nullopt},
         KeysCase{"BreakDuringAnAnswer", std::string("21") + kBreak + "2\rE", 255, std::nullopt}),
-    [](const testing::TestParamInfo<KeysCase>& param) { return param.param.name; });
+    test_support::caseName<KeysCase>);
 
 TEST_F(SetupProgram, LoadedFileIsShownAndRewrittenAsOneRecord) {
   Bytes file = bytesOf(sampleConfig());

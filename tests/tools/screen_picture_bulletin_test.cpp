@@ -12,12 +12,12 @@
 
 #include "output/bulletins.h"
 #include "tests/common/console_snapshot.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace skorv {
 namespace {
 
-using testing::ScratchDirectory;
+using test_support::ScratchDirectory;
 
 UserRecord user(std::string_view name, uint8_t level, int16_t filesUp, int16_t filesDown) {
   UserRecord u;

@@ -1,48 +1,20 @@
 #include "tests/e2e/harness/board_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <ostream>
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-BoardDir::BoardDir() {
-  std::string pattern = (fs::temp_directory_path() / "skorv-board-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp " << pattern;
-    return;
-  }
-  path = pattern;
-}
-
-BoardDir::~BoardDir() {
-  if (path.empty()) return;
-  if (::testing::Test::HasFailure()) {
-    std::cout << "board directory kept: " << path.string() << '\n';
-    return;
-  }
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 void writeFile(const BoardDir& board, const std::string& name, std::string_view bytes) {
-  std::ofstream out(board.path / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) ADD_FAILURE() << "cannot write " << (board.path / name).string();
+  test_support::writeWholeFile(board.path / name, bytes);
 }
 
 std::optional<std::string> readFile(const BoardDir& board, const std::string& name) {
-  std::ifstream in(board.path / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test_support::readFileIfAny(board.path / name);
 }
 
 void makeReadOnly(const BoardDir& board, const std::string& name) {
@@ -54,13 +26,7 @@ void makeReadOnly(const BoardDir& board, const std::string& name) {
 }
 
 std::vector<std::string> entries(const BoardDir& board) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(board.path, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return test_support::entryNames(board.path);
 }
 
 void PrintTo(const EntryState& state, std::ostream* os) {
@@ -78,8 +44,7 @@ std::map<std::string, EntryState> directoryState(const fs::path& directory) {
     if (S_ISLNK(status.st_mode)) {
       state.content = "-> " + fs::read_symlink(entry.path()).string();
     } else if (S_ISREG(status.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      state.content = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      state.content = test_support::readWholeFile(entry.path());
     } else {
       state.content = "(not a regular file)";
     }

@@ -1,6 +1,5 @@
-// A board's main directory for one test: a fresh temporary directory, with whole-file reads and
-// writes as bytes. The directory is removed at the end of the test, or kept and named in the
-// test's output when the test failed.
+// A board's main directory for one test, with whole-file reads and writes as bytes and the
+// directory's state as a test compares it.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_directory.h"
+
 namespace e2e {
 
-struct BoardDir {
-  std::filesystem::path path;  // empty when no directory could be made (the test has failed)
-
-  BoardDir();
-  ~BoardDir();
-  BoardDir(const BoardDir&) = delete;
-  BoardDir& operator=(const BoardDir&) = delete;
+// The scratch directory of the test, kept aside: the programs run in it, the test does not.
+struct BoardDir : test_support::ScratchDirectory {
+  BoardDir() : ScratchDirectory(Use::kAside) {}
 };
 
 // Creates or replaces the file with exactly these bytes; adds a test failure when it cannot.

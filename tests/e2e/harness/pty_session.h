@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/harness/child_process.h"
+#include "tests/e2e/harness/program_process.h"
 #include "tests/e2e/harness/vterm_screen.h"
 
 namespace e2e {

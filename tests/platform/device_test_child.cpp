@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "tests/platform/device_test_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
