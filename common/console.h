@@ -18,6 +18,10 @@
 #include "platform/outcome.h"
 #include "platform/screen/console_device.h"
 
+namespace dos {
+struct File;
+}
+
 namespace skorv {
 
 inline constexpr int kBreakExitCode = 255;
@@ -66,5 +70,7 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
                         std::string_view file);
 // The same when `error` is not 0; otherwise go on.
 Outcome stopOnError(Console& console, int error, std::string_view operation, std::string_view file);
+// The same for an operation on an open (or once open) file, named as the program names it.
+Outcome stopOnError(Console& console, int error, std::string_view operation, const dos::File& file);
 
 }  // namespace skorv

@@ -25,4 +25,9 @@ Outcome stopOnError(Console& console, int error, std::string_view operation,
   return failedOperation(console, error, operation, file);
 }
 
+Outcome stopOnError(Console& console, int error, std::string_view operation,
+                    const dos::File& file) {
+  return stopOnError(console, error, operation, std::string_view(file.name));
+}
+
 }  // namespace skorv

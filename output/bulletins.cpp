@@ -129,7 +129,7 @@ NameColumn nameColumn(const UserRecord& user) {
 }
 
 Outcome writeLineTo(Console& console, dos::File& file, std::string_view line) {
-  return stopOnError(console, dos::writeTextLine(file, line), "write", file.name);
+  return stopOnError(console, dos::writeTextLine(file, line), "write", file);
 }
 
 Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
@@ -261,7 +261,7 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
     std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
     return end;
   });
-  return stopOnError(console, error, "write", file.name);
+  return stopOnError(console, error, "write", file);
 }
 
 // The user's line in both files. Kept out of line, so that for the users who are not listed, most
@@ -313,8 +313,8 @@ Outcome createBulletinFile(Console& console, dos::File& file, std::string_view n
 // On the disk before it is closed: a full disk or a failing one is found before the user file
 // is replaced.
 Outcome closeBulletinFile(Console& console, dos::File& file) {
-  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file.name); o.stops()) return o;
-  return stopOnError(console, dos::close(file), "close", file.name);
+  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file); o.stops()) return o;
+  return stopOnError(console, dos::close(file), "close", file);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
   }
   const dos::Error error = writeText<kEntryLimit>(
       reports.violations, [&](char* out) { return putLine(putLine(out, heading), kHeadingRule); });
-  return stopOnError(console, error, "write", kViolationReportName);
+  return stopOnError(console, error, "write", reports.violations);
 }
 
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
@@ -115,7 +115,7 @@ Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord
     out = putRatioLine(out, ratio, kNoUploads);
     return putLine(out, kEntryRule);
   });
-  return stopOnError(console, error, "write", kViolationReportName);
+  return stopOnError(console, error, "write", reports.violations);
 }
 
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
@@ -125,31 +125,29 @@ Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRe
     out = putUserLines(out, user);
     return putRatioLine(out, ratio, kNoDivision);
   });
-  return stopOnError(console, error, "write", kReinstatementReportName);
+  return stopOnError(console, error, "write", reports.reinstatements);
 }
 
 Outcome writeUpgradeNote(Console& console, Reports& reports) {
   const dos::Error error = writeText<kEntryLimit>(
       reports.reinstatements, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); });
-  return stopOnError(console, error, "write", kReinstatementReportName);
+  return stopOnError(console, error, "write", reports.reinstatements);
 }
 
 Outcome syncReports(Console& console, Reports& reports) {
-  if (Outcome o = stopOnError(console, dos::sync(reports.violations), "sync", kViolationReportName);
+  if (Outcome o = stopOnError(console, dos::sync(reports.violations), "sync", reports.violations);
       o.stops()) {
     return o;
   }
-  return stopOnError(console, dos::sync(reports.reinstatements), "sync", kReinstatementReportName);
+  return stopOnError(console, dos::sync(reports.reinstatements), "sync", reports.reinstatements);
 }
 
 Outcome closeReports(Console& console, Reports& reports) {
-  if (Outcome o =
-          stopOnError(console, dos::close(reports.violations), "close", kViolationReportName);
+  if (Outcome o = stopOnError(console, dos::close(reports.violations), "close", reports.violations);
       o.stops()) {
     return o;
   }
-  return stopOnError(console, dos::close(reports.reinstatements), "close",
-                     kReinstatementReportName);
+  return stopOnError(console, dos::close(reports.reinstatements), "close", reports.reinstatements);
 }
 
 }  // namespace skorv

@@ -13,8 +13,7 @@ Outcome eraseOldBackup(Console& console, std::string& oldEntry) {
   dos::File backup;
   if (dos::openForReading(backup, kBackupUserFileName) != dos::kOk) return Outcome::proceed();
   const bool linked = backup.throughLink;
-  if (Outcome o = stopOnError(console, dos::close(backup), "close", kBackupUserFileName); o.stops())
-    return o;
+  if (Outcome o = stopOnError(console, dos::close(backup), "close", backup); o.stops()) return o;
   if (linked) return Outcome::proceed();
   oldEntry = backup.entry;
   return stopOnError(console, dos::erase(backup.entry), "erase", kBackupUserFileName);
@@ -65,12 +64,12 @@ Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
 Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user) {
   temporary.progress.write(console);
   if (Outcome o = breakOutcome(console); o.stops()) return o;
-  return stopOnError(console, writeUser(temporary.file, user), "write", kTemporaryUserFileName);
+  return stopOnError(console, writeUser(temporary.file, user), "write", temporary.file);
 }
 
 Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
   // The new file reaches the disk before any name changes; a failed sync is never retried.
-  if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync", kTemporaryUserFileName);
+  if (Outcome o = stopOnError(console, dos::sync(temporary.file), "sync", temporary.file);
       o.stops()) {
     return o;
   }
@@ -80,12 +79,12 @@ Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
       return failedOperation(console, e, "erase", kTemporaryUserFileName);
     }
     if (Outcome o = stopOnError(console, dos::linkUnnamed(temporary.file, temporary.entry), "link",
-                                kTemporaryUserFileName);
+                                temporary.file);
         o.stops()) {
       return o;
     }
   }
-  return stopOnError(console, dos::close(temporary.file), "close", kTemporaryUserFileName);
+  return stopOnError(console, dos::close(temporary.file), "close", temporary.file);
 }
 
 Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
@@ -96,13 +95,13 @@ Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
   if (Outcome o = eraseOldBackup(console, oldBackup); o.stops()) return o;
   const std::string backup =
       oldBackup.empty() ? dos::spelledLike(kBackupUserFileName, userFile.entry) : oldBackup;
-  if (Outcome o = stopOnError(console, dos::renameNoReplace(userFile.entry, backup), "rename",
-                              kUserFileName);
+  if (Outcome o =
+          stopOnError(console, dos::renameNoReplace(userFile.entry, backup), "rename", userFile);
       o.stops()) {
     return o;
   }
   if (Outcome o = stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry),
-                              "rename", kTemporaryUserFileName);
+                              "rename", temporary.file);
       o.stops()) {
     return o;
   }
