@@ -1,8 +1,12 @@
 #include "tools/screen_picture_sessions.h"
 
+#include <array>
+
 #include "common/console.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_display_symbols.h"
 #include "platform/graphics/graphics_memory_display.h"
+#include "platform/terminal/cp437.h"
 #include "ratio/run_driver.h"
 #include "setup/setup_program.h"
 #include "title/title_screen.h"
@@ -17,6 +21,56 @@ namespace {
 
 std::vector<uint8_t> pictureOf(const Screen& screen, const GlyphSet& glyphs) {
   return screenPicturePng(renderScreen(screen, glyphs));
+}
+
+// The title as the Linux console shows it at 80x25: its blocks and shades are code page 437
+// glyphs of the screen picture.
+Screen blockTitleScreen(const gfx::Framebuffer& shown, uint8_t background) {
+  Screen screen = makeScreen(7);
+  const std::vector<gfx::SymbolCell> cells =
+      gfx::poolOntoBlocks(shown, background, Screen::kWidth, Screen::kHeight);
+  for (int y = 0; y < Screen::kHeight; ++y) {
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      const gfx::SymbolCell& cell = cells[static_cast<size_t>(y * Screen::kWidth + x)];
+      const auto glyph = cp437FromCodePoint(cell.symbol).value_or('?');
+      setCell(screen, x, y,
+              Cell{glyph, static_cast<uint8_t>(cell.foreground | cell.background << 4)});
+    }
+  }
+  setCursor(screen, 0, Screen::kHeight - 1);
+  return screen;
+}
+
+// The title as a terminal that takes no pixels shows it at 80x25 in braille: each dot a square of
+// 2x2 pixels in the cell's colour, placed as a braille font places it in an 8x16 cell.
+std::vector<uint8_t> brailleTitlePicture(const gfx::Framebuffer& shown, uint8_t background) {
+  ScreenPicture picture;
+  picture.pixels.assign(static_cast<size_t>(kPictureWidth * kPictureHeight), background & 0x0F);
+  const std::vector<gfx::SymbolCell> cells =
+      gfx::poolOntoSymbols(shown, background, Screen::kWidth, Screen::kHeight);
+  // The braille bits by dot column and row.
+  constexpr std::array<std::array<int, 4>, 2> kBit = {
+      {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
+  for (int cy = 0; cy < Screen::kHeight; ++cy) {
+    for (int cx = 0; cx < Screen::kWidth; ++cx) {
+      const gfx::SymbolCell& cell = cells[static_cast<size_t>(cy * Screen::kWidth + cx)];
+      if (cell.symbol == U' ') continue;
+      const auto dots = static_cast<int>(cell.symbol - U'\u2800');
+      for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < 4; ++row) {
+          if ((dots & kBit[static_cast<size_t>(column)][static_cast<size_t>(row)]) == 0) continue;
+          for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+              const int px = cx * kGlyphWidth + 1 + column * 4 + x;
+              const int py = cy * kGlyphHeight + 1 + row * 4 + y;
+              picture.pixels[static_cast<size_t>(py * kPictureWidth + px)] = cell.foreground;
+            }
+          }
+        }
+      }
+    }
+  }
+  return screenPicturePng(picture);
 }
 
 std::string exitError(const char* program, int exitCode) {
@@ -61,6 +115,9 @@ std::string skorvPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out
   const auto palette = framebufferPalette(title.background);
   out.push_back({"skorv-title.png",
                  encodePng({title.shown.width, title.shown.height, title.shown.pixels, palette})});
+  out.push_back({"skorv-title-braille.png", brailleTitlePicture(title.shown, title.background)});
+  out.push_back({"skorv-title-blocks.png",
+                 pictureOf(blockTitleScreen(title.shown, title.background), glyphs)});
   out.push_back({"skorv-working.png", pictureOf(*working, glyphs)});
   out.push_back({"skorv-complete.png", pictureOf(device.shown, glyphs)});
   return {};

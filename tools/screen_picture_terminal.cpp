@@ -33,7 +33,7 @@ Cell cellOf(const VTermScreenCell& cell) {
   uint8_t foreground = textColourOf(cell.fg, 7);
   if (cell.attrs.bold) foreground = static_cast<uint8_t>(foreground | 8);
   const auto background = static_cast<uint8_t>(textColourOf(cell.bg, 0) & 7);
-  const uint8_t blink = cell.attrs.blink ? 0x80 : 0;
+  const auto blink = static_cast<uint8_t>(cell.attrs.blink ? 0x80 : 0);
   return {cp437FromCodePoint(glyph).value_or('?'),
           static_cast<uint8_t>(foreground | background << 4 | blink)};
 }

@@ -218,7 +218,7 @@ Error copyOwnerAndMode(File& file, const FileIdentity& model) {
       if (errno != EPERM) return fromErrno(errno);
       // Only root gives a file away; the group alone is given where this account belongs to it,
       // and stays as it is otherwise.
-      (void)::fchown(file.fd, static_cast<uid_t>(-1), model.group);
+      [[maybe_unused]] const int given = ::fchown(file.fd, static_cast<uid_t>(-1), model.group);
     }
   }
   // After the owner: a change of owner may clear the set-id bits.
@@ -360,7 +360,7 @@ Error close(File& file) {
   Error error = flush(file);
   // Blocks reserved past the end are returned; the data is not touched, so nothing to report.
   if (file.reservedBeyondSize && file.reservedTo > file.size) {
-    (void)::ftruncate(file.fd, static_cast<off_t>(file.size));
+    [[maybe_unused]] const int returned = ::ftruncate(file.fd, static_cast<off_t>(file.size));
   }
   // The descriptor is gone after close whatever it returns; EINTR reports nothing lost.
   if (::close(file.fd) != 0 && error == kOk && errno != EINTR) error = fromErrno(errno);

@@ -86,6 +86,7 @@ PixelProtocol protocolFromReply(std::string_view reply) {
   const size_t end = reply.find('c', first);
   if (end == std::string_view::npos) return PixelProtocol::kSymbols;
   std::string_view params = reply.substr(first, end - first);
+  if (params == "6") return PixelProtocol::kBlocks;
   while (!params.empty()) {
     const size_t semicolon = params.find(';');
     if (params.substr(0, semicolon) == "4") return PixelProtocol::kSixel;
@@ -103,6 +104,9 @@ std::string encodeFramebuffer(const Framebuffer& fb, uint8_t background, PixelPr
       return encodePixels(fb, background, CHAFA_PIXEL_MODE_SIXELS, size);
     case PixelProtocol::kKitty:
       return encodePixels(fb, background, CHAFA_PIXEL_MODE_KITTY, size);
+    case PixelProtocol::kBlocks:
+      return symbolsToTerminal(poolOntoBlocks(fb, background, size.columns, size.rows),
+                               size.columns);
     case PixelProtocol::kSymbols:
       break;
   }

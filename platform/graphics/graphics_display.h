@@ -2,8 +2,9 @@
 //
 // A display is chosen once when graphics open and is held as a small struct of function pointers.
 // On a terminal it presents the framebuffer over the whole window: as kitty or sixel pixels
-// (encoded by libchafa) when the terminal answers that it takes them, else as Unicode braille
-// symbols in the palette colours. A display without a terminal (tests) only keeps the pixels.
+// (encoded by libchafa) when the terminal answers that it takes them, as half blocks on the Linux
+// console, else as Unicode braille symbols in the palette colours. A display without a terminal
+// (tests) only keeps the pixels.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@
 
 namespace skorv::gfx {
 
-enum class PixelProtocol { kSymbols, kSixel, kKitty };
+// How a terminal is shown pixels: as braille symbols, as half blocks (a terminal without braille
+// in its fonts), or as real pixels.
+enum class PixelProtocol { kSymbols, kBlocks, kSixel, kKitty };
 
 struct GraphicsDisplay {
   std::string_view driver = "EGAVGA";  // the display driver its adapter needs
@@ -35,7 +38,8 @@ struct GraphicsDisplay {
 };
 
 // The reply bytes of the detection queries, judged: kitty when the kitty graphics query was
-// answered OK, sixel when the primary device attributes list 4, else symbols.
+// answered OK, sixel when the primary device attributes list 4, blocks when they are 6 alone (the
+// Linux console's answer), else symbols.
 PixelProtocol protocolFromReply(std::string_view reply);
 
 // The display of the controlling terminal behind `device`: a VGA-class display in its 640x480

@@ -95,6 +95,49 @@ void poolPixelRow(const uint8_t* pixels, const std::vector<Range>& across, size_
   for (size_t x = inWords; x < width; ++x) poolPixel(pixels[x], across[x], dotRow, ink);
 }
 
+// The ink of a cell's four quarters (upper left, upper right, lower left, lower right), each from
+// 0 (paper) to 1 (ink).
+using QuarterInk = std::array<double, 4>;
+
+// A quarter counts as inked once this share of it is: a stroke one or two pixels thin still
+// shows, and the inside of a letter stays open.
+constexpr double kStrokeBoost = 2.5;
+
+// The block and shade glyphs of code page 437, by the ink of their quarters.
+struct BlockGlyph {
+  char32_t symbol;
+  QuarterInk ink;
+};
+constexpr BlockGlyph kBlockGlyphs[] = {
+    {U' ', {0, 0, 0, 0}},
+    {U'\u2580', {1, 1, 0, 0}},          // upper half block
+    {U'\u2584', {0, 0, 1, 1}},          // lower half block
+    {U'\u258C', {1, 0, 1, 0}},          // left half block
+    {U'\u2590', {0, 1, 0, 1}},          // right half block
+    {U'\u2588', {1, 1, 1, 1}},          // full block
+    {U'\u2591', {.25, .25, .25, .25}},  // light shade
+    {U'\u2592', {.5, .5, .5, .5}},      // medium shade
+    {U'\u2593', {.75, .75, .75, .75}},  // dark shade
+};
+
+// The glyph whose quarters come closest to `ink` (least squares; on a tie the first).
+char32_t closestBlock(const QuarterInk& ink) {
+  double best = 5;
+  char32_t symbol = U' ';
+  for (const BlockGlyph& glyph : kBlockGlyphs) {
+    double error = 0;
+    for (size_t quarter = 0; quarter < 4; ++quarter) {
+      const double difference = glyph.ink[quarter] - ink[quarter];
+      error += difference * difference;
+    }
+    if (error < best) {
+      best = error;
+      symbol = glyph.symbol;
+    }
+  }
+  return symbol;
+}
+
 // ANSI colour numbers of the palette colours 0-7 (the palette orders red and blue the other way).
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -149,6 +192,43 @@ std::vector<SymbolCell> poolOntoSymbols(const Framebuffer& fb, uint8_t backgroun
       const auto commonest = std::max_element(cell.votes.begin(), cell.votes.end());
       shown.foreground = static_cast<uint8_t>(commonest - cell.votes.begin());
       cell = CellInk{};  // a cell without dots has no votes either: the ink is clear again
+    }
+  }
+  return cells;
+}
+
+std::vector<SymbolCell> poolOntoBlocks(const Framebuffer& fb, uint8_t background, int columns,
+                                       int rows) {
+  if (columns <= 0 || rows <= 0 || fb.width <= 0 || fb.height <= 0) return {};
+  const std::vector<Range> across = pixelsOfEachDot(columns * 2, fb.width);
+  const std::vector<Range> down = pixelsOfEachDot(rows * 2, fb.height);
+  const auto paper = static_cast<uint8_t>(background & 0x0F);
+  std::vector<SymbolCell> cells(static_cast<size_t>(columns * rows), SymbolCell{U' ', 0, paper});
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      QuarterInk ink{};
+      std::array<uint32_t, 16> votes{};
+      for (size_t quarter = 0; quarter < 4; ++quarter) {
+        const Range xs = across[static_cast<size_t>(column * 2) + quarter % 2];
+        const Range ys = down[static_cast<size_t>(row * 2) + quarter / 2];
+        int set = 0;
+        for (int y = ys.first; y < ys.last; ++y) {
+          const uint8_t* pixels = &fb.pixels[static_cast<size_t>(y * fb.width)];
+          for (int x = xs.first; x < xs.last; ++x) {
+            const auto colour = static_cast<size_t>(pixels[x] & 0x0F);
+            if (colour == 0) continue;
+            ++set;
+            ++votes[colour];
+          }
+        }
+        const int all = (xs.last - xs.first) * (ys.last - ys.first);
+        ink[quarter] = std::min(1.0, kStrokeBoost * set / all);
+      }
+      const auto commonest = std::max_element(votes.begin() + 1, votes.end());
+      const char32_t symbol = closestBlock(ink);
+      if (*commonest == 0 || symbol == U' ') continue;
+      cells[static_cast<size_t>(row * columns + column)] = {
+          symbol, static_cast<uint8_t>(commonest - votes.begin()), paper};
     }
   }
   return cells;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -323,6 +324,37 @@ TEST_F(DosFile, RecordsAcrossManyBuffersReadBackExactly) {
     ++read;
   }
   EXPECT_EQ(read, count);
+  EXPECT_EQ(close(f), kOk);
+}
+
+// A user file past 2 GiB (sparse here, so it costs no disk) is read to its end on every host,
+// 32-bit ones included: offsets and sizes are 64-bit.
+TEST_F(DosFile, AFilePastTwoGibibytesIsReadToItsEnd) {
+  constexpr uint64_t kRecords = (uint64_t{1} << 31) / kRecord + 2;
+  constexpr uint64_t kSize = kRecords * kRecord;
+  const Bytes last = randomBytes(kRecord, 31);
+  {
+    const int fd = ::open("USER.CTL", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, last.data(), last.size(), static_cast<off_t>(kSize - kRecord)),
+              static_cast<ssize_t>(kRecord));
+    ASSERT_EQ(::close(fd), 0);
+  }
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  EXPECT_EQ(f.size, kSize);
+  std::span<const uint8_t> record;
+  ASSERT_EQ(readInPlace(f, kRecord, record), kOk);
+  // Where a reader of every record would be two records before the end: the holes before it are
+  // not read through, one at a time.
+  f.position = kSize - 2 * kRecord;
+  f.readPos = f.readEnd = 0;
+  ASSERT_EQ(readInPlace(f, kRecord, record), kOk);
+  EXPECT_TRUE(std::all_of(record.begin(), record.end(), [](uint8_t b) { return b == 0; }));
+  ASSERT_EQ(readInPlace(f, kRecord, record), kOk);
+  EXPECT_TRUE(std::equal(record.begin(), record.end(), last.begin(), last.end()));
+  EXPECT_TRUE(atEnd(f));
+  EXPECT_EQ(readInPlace(f, kRecord, record), kShortRead);
   EXPECT_EQ(close(f), kOk);
 }
 

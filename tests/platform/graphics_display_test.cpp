@@ -27,6 +27,9 @@ TEST(DisplayDetection, JudgesTheTerminalsReplies) {
       {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;4c", PixelProtocol::kSixel},
       {"\x1b[?62;4", PixelProtocol::kSymbols},  // cut off before its end
       {"x4c", PixelProtocol::kSymbols},
+      {"\x1b[?6c", PixelProtocol::kBlocks},  // the Linux console
+      {"\x1b[?62;6c", PixelProtocol::kSymbols},
+      {"\x1b[?64;6;4c", PixelProtocol::kSixel},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(protocolFromReply(c.reply), c.expected) << testing::PrintToString(c.reply);
@@ -100,6 +103,63 @@ TEST(SymbolPooling, CountsAColoursVotesOnceADot) {
     ASSERT_EQ(cells.size(), 1u) << c.name;
     EXPECT_EQ(cells[0].foreground, c.expected) << c.name;
   }
+}
+
+// Blocks and shades: a 4x4 framebuffer onto one cell on background colour 1, each quarter of the
+// cell pooling 2x2 pixels.
+TEST(BlockPooling, ChoosesTheGlyphClosestToTheInkOfTheQuarters) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::array<int, 3>> pixels;
+    SymbolCell expected;
+  };
+  // Every pixel of the rows or columns given, in colour 2.
+  const auto rows = [](int first, int last) {
+    std::vector<std::array<int, 3>> pixels;
+    for (int y = first; y <= last; ++y) {
+      for (int x = 0; x < 4; ++x) pixels.push_back({x, y, 2});
+    }
+    return pixels;
+  };
+  const auto columns = [](int first, int last) {
+    std::vector<std::array<int, 3>> pixels;
+    for (int x = first; x <= last; ++x) {
+      for (int y = 0; y < 4; ++y) pixels.push_back({x, y, 2});
+    }
+    return pixels;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, {U' ', 0, 1}},
+      {"the upper half", rows(0, 1), {U'\u2580', 2, 1}},
+      {"the lower half", rows(2, 3), {U'\u2584', 2, 1}},
+      {"the left half", columns(0, 1), {U'\u258C', 2, 1}},
+      {"the right half", columns(2, 3), {U'\u2590', 2, 1}},
+      {"everything", rows(0, 3), {U'\u2588', 2, 1}},
+      {"a line one pixel thin across the upper half", rows(1, 1), {U'\u2580', 2, 1}},
+      {"a line one pixel thin down the right half", columns(3, 3), {U'\u2590', 2, 1}},
+      {"a single pixel still shows", {{0, 0, 2}}, {U'\u2591', 2, 1}},
+      {"two opposite quarters", {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {3, 3, 2}}, {U'\u2592', 2, 1}},
+      {"the commonest colour", {{0, 0, 5}, {1, 0, 3}, {0, 1, 3}, {1, 1, 3}}, {U'\u2591', 3, 1}},
+  };
+  for (const Case& c : cases) {
+    Framebuffer fb = makeFramebuffer(4, 4);
+    for (auto [x, y, colour] : c.pixels) plotPixel(fb, x, y, static_cast<uint8_t>(colour));
+    const std::vector<SymbolCell> cells = poolOntoBlocks(fb, 1, 1, 1);
+    ASSERT_EQ(cells.size(), 1u) << c.name;
+    EXPECT_EQ(cells[0], c.expected) << c.name;
+  }
+}
+
+TEST(BlockPooling, KeepsAPixelInItsOwnCell) {
+  // 8x8 pixels onto 2x2 cells: each quarter of a cell pools 2x2 pixels.
+  const Framebuffer fb = withPixels(8, 8, {{5, 6, 2}, {4, 7, 2}});
+  const std::vector<SymbolCell> cells = poolOntoBlocks(fb, 0, 2, 2);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[3], (SymbolCell{U'\u2591', 2, 0}));
+  for (size_t i : {size_t{0}, size_t{1}, size_t{2}}) {
+    EXPECT_EQ(cells[i], (SymbolCell{U' ', 0, 0})) << i;
+  }
+  EXPECT_TRUE(poolOntoBlocks(fb, 0, 0, 2).empty());
 }
 
 TEST(SymbolPooling, CoversFramebuffersSmallerThanTheDots) {

@@ -132,7 +132,7 @@ TEST(TerminalDevice, FramesComeAtMostAboutSixtyASecond) {
       device.present(device.context, screen, false);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    const long elapsedMs =
+    const int64_t elapsedMs =
         (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1'000'000;
     report(out, "elapsed " + std::to_string(elapsedMs) + "\n");
     closeConsoleDevice(device);

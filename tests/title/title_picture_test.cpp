@@ -1,5 +1,6 @@
-// The title as it is seen: as braille symbols on an 80x25 terminal that takes no pixels, compared
-// with the reference beside this file, and as a PNG written to the test directory for looking at.
+// The title as it is seen: as braille symbols on an 80x25 terminal that takes no pixels, and as
+// half blocks on the Linux console, each compared with the reference beside this file; and as a
+// PNG written to the test directory for looking at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,13 +48,9 @@ ShownTitle showTitle() {
   return {rig.display.shown, rig.display.shownBackground};
 }
 
-TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
-  const ShownTitle title = showTitle();
-  const auto palette = framebufferPalette(title.background);
-  ASSERT_TRUE(writeFileBytes(
-      "title_640x480.png", encodePng({title.fb.width, title.fb.height, title.fb.pixels, palette})));
-  const std::vector<gfx::SymbolCell> cells =
-      gfx::poolOntoSymbols(title.fb, title.background, kColumns, kRows);
+// The title pooled onto 80x25 cells is green on blue and shows the reference beside this file;
+// when it does not, the cells it shows are written to the test directory.
+void expectTheReference(const std::vector<gfx::SymbolCell>& cells, const std::string& reference) {
   ASSERT_EQ(cells.size(), size_t{kColumns * kRows});
   for (const gfx::SymbolCell& cell : cells) {
     ASSERT_EQ(cell.background, 1);
@@ -62,15 +59,32 @@ TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
     }
   }
   const std::string actual = joined(symbolRows(cells));
-  std::ifstream in(SKORV_TITLE_TEST_DIR "/title_symbols_80x25.txt");
+  std::ifstream in(std::string(SKORV_TITLE_TEST_DIR "/") + reference);
   std::stringstream expected;
   expected << in.rdbuf();
   if (actual != expected.str()) {
-    std::ofstream("title_symbols_80x25.actual.txt") << actual;
-    ADD_FAILURE() << "the symbols differ from the reference; the actual ones are in "
-                     "title_symbols_80x25.actual.txt:\n"
+    const std::string written = reference + ".actual";
+    std::ofstream(written) << actual;
+    ADD_FAILURE() << "the cells differ from " << reference << "; the actual ones are in "
+                  << written << ":\n"
                   << actual;
   }
+}
+
+TEST(TitlePicture, AsSymbolsAt80x25MatchesTheReference) {
+  const ShownTitle title = showTitle();
+  const auto palette = framebufferPalette(title.background);
+  ASSERT_TRUE(writeFileBytes(
+      "title_640x480.png", encodePng({title.fb.width, title.fb.height, title.fb.pixels, palette})));
+  expectTheReference(gfx::poolOntoSymbols(title.fb, title.background, kColumns, kRows),
+                     "title_symbols_80x25.txt");
+}
+
+// On the Linux console, whose fonts have no braille, in half blocks.
+TEST(TitlePicture, AsBlocksAt80x25MatchesTheReference) {
+  const ShownTitle title = showTitle();
+  expectTheReference(gfx::poolOntoBlocks(title.fb, title.background, kColumns, kRows),
+                     "title_blocks_80x25.txt");
 }
 
 // At 80x25 a dot row is 4.8 pixels, more than the 4 blank pixel rows between the lines, so the

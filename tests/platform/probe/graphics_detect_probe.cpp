@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
       case skorv::gfx::PixelProtocol::kKitty:
         found = "kitty";
         break;
+      case skorv::gfx::PixelProtocol::kBlocks:
+        found = "blocks";
+        break;
       case skorv::gfx::PixelProtocol::kSymbols:
         found = "symbols";
         break;
