@@ -1,10 +1,5 @@
 // skorv: the nightly ratio run over the board's user file.
-#include <optional>
-
-#include "common/command_line.h"
-#include "common/console.h"
-#include "platform/terminal/process_start.h"
-#include "platform/terminal/terminal.h"
+#include "common/program_entry.h"
 #include "ratio/run_driver.h"
 
 namespace {
@@ -21,13 +16,6 @@ constexpr skorv::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  skorv::startProcess();
-  if (const std::optional<int> answered = skorv::answerArguments(argc, argv, kUsage)) {
-    return *answered;
-  }
-  skorv::Console console = skorv::makeConsole(skorv::openConsoleDevice());
-  const int exitCode = skorv::runSkorv(console);
-  skorv::flushConsole(console);
-  skorv::closeConsoleDevice(console.device);
-  return exitCode;
+  return skorv::runProgram(argc, argv, kUsage,
+                           [](skorv::Console& console) { return skorv::runSkorv(console); });
 }

@@ -1,10 +1,5 @@
 // install: the setup menu that writes the ratio rules to SKORV.cfg.
-#include <optional>
-
-#include "common/command_line.h"
-#include "common/console.h"
-#include "platform/terminal/process_start.h"
-#include "platform/terminal/terminal.h"
+#include "common/program_entry.h"
 #include "setup/setup_program.h"
 
 namespace {
@@ -18,13 +13,5 @@ constexpr skorv::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  skorv::startProcess();
-  if (const std::optional<int> answered = skorv::answerArguments(argc, argv, kUsage)) {
-    return *answered;
-  }
-  skorv::Console console = skorv::makeConsole(skorv::openConsoleDevice());
-  const int exitCode = skorv::runSetup(console);
-  skorv::flushConsole(console);
-  skorv::closeConsoleDevice(console.device);
-  return exitCode;
+  return skorv::runProgram(argc, argv, kUsage, skorv::runSetup);
 }

@@ -1,7 +1,6 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,6 +39,8 @@ namespace {
 constexpr int64_t kFrameNanoseconds = 16'000'000;  // about 60 frames a second
 constexpr int kEscapeTimeoutMilliseconds = 40;     // an Esc alone for this long is the Esc key
 constexpr std::string_view kBell = "\a";
+// A terminal opened non-blocking by another program that takes nothing for this long is given up.
+constexpr int kFullTerminalMilliseconds = 1000;
 
 termios rawMode(const termios& original) {
   termios raw = original;
@@ -69,21 +70,10 @@ int64_t coarseNanoseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Writes every byte, resuming after signals. Gives up on an error (the terminal has gone away), on
-// a write that takes nothing, and when a terminal opened non-blocking by someone else stays full
-// for a second.
+// Writes every byte. Gives up on an error (the terminal has gone away), on a write that takes
+// nothing, and when a terminal opened non-blocking by someone else stays full for a second.
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    pollfd writable{fd, POLLOUT, 0};
-    if (n < 0 && errno == EAGAIN && poll(&writable, 1, 1000) > 0) continue;
-    return;
-  }
+  writeBefore(fd, bytes, deadlineAfter(kFullTerminalMilliseconds));
 }
 
 void flushOutput(Terminal& t) {

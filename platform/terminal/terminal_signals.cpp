@@ -1,13 +1,13 @@
 #include "platform/terminal/terminal_signals.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string_view>
+
+#include "platform/terminal/waiting.h"
 
 namespace skorv {
 namespace {
@@ -28,29 +28,12 @@ constexpr std::string_view kResetSequence = "\x1b[0m\x1b[?25h";
 // A terminal that takes nothing (an ssh session that stopped flowing) is given up after this.
 constexpr int kRestoreWriteMilliseconds = 200;
 
-int64_t monotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 // Writes the bytes without ever blocking, waiting for room at most until `deadline`
 // (async-signal-safe). What does not fit by then is dropped.
-void writeWithoutBlocking(int fd, std::string_view bytes, int64_t deadline) {
+void writeWithoutBlocking(int fd, std::string_view bytes, const timespec& deadline) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    const int64_t left = deadline - monotonicMilliseconds();
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
-    pollfd room{fd, POLLOUT, 0};
-    poll(&room, 1, static_cast<int>(left));
-  }
+  writeBefore(fd, bytes, deadline);
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
@@ -60,7 +43,7 @@ void restoreTerminalMode() {
   if (handlerTerminal.fd < 0) return;
   const int savedErrno = errno;
   writeWithoutBlocking(handlerTerminal.fd, kResetSequence,
-                       monotonicMilliseconds() + kRestoreWriteMilliseconds);
+                       deadlineAfter(kRestoreWriteMilliseconds));
   tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.original);
   errno = savedErrno;
 }
@@ -155,7 +138,7 @@ void restoreHandlers(const SavedHandlers& saved) {
 
 void endAbnormally(std::string_view line, int exitCode) {
   restoreTerminalMode();
-  const int64_t deadline = monotonicMilliseconds() + kRestoreWriteMilliseconds;
+  const timespec deadline = deadlineAfter(kRestoreWriteMilliseconds);
   const int fd = handlerTerminal.fd >= 0 ? handlerTerminal.fd : STDOUT_FILENO;
   // On a terminal the line starts on a line of its own, wherever the cursor was.
   if (handlerTerminal.fd >= 0) writeWithoutBlocking(fd, "\r\n", deadline);

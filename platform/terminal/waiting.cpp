@@ -1,6 +1,7 @@
 #include "platform/terminal/waiting.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -44,6 +45,22 @@ WaitResult waitReadable(int fd, int timeoutMilliseconds, const sigset_t& mask) {
   if (ready > 0) return WaitResult::kReadable;
   if (ready == 0) return WaitResult::kTimedOut;
   return errno == EINTR ? WaitResult::kInterrupted : WaitResult::kReadable;  // the read reports it
+}
+
+bool writeBefore(int fd, std::string_view bytes, const timespec& deadline) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int left = millisecondsUntil(deadline);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left == 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, left);
+  }
+  return true;
 }
 
 }  // namespace skorv

@@ -1,0 +1,20 @@
+#include "common/program_entry.h"
+
+#include <optional>
+
+#include "platform/terminal/process_start.h"
+#include "platform/terminal/terminal.h"
+
+namespace skorv {
+
+int runProgram(int argc, char** argv, const ProgramUsage& usage, int (*run)(Console& console)) {
+  startProcess();
+  if (const std::optional<int> answered = answerArguments(argc, argv, usage)) return *answered;
+  Console console = makeConsole(openConsoleDevice());
+  const int exitCode = run(console);
+  flushConsole(console);
+  closeConsoleDevice(console.device);
+  return exitCode;
+}
+
+}  // namespace skorv
