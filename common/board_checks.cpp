@@ -25,12 +25,13 @@ Outcome lockBoard(Console& console, dos::DirectoryLock& lock) {
                       kExitBoardBusy);
 }
 
-Outcome refuseAmbiguousNames(Console& console, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    const std::vector<std::string> entries = dos::entriesMatching(name);
+Outcome refuseAmbiguousNames(Console& console, const std::vector<std::string_view>& names) {
+  const std::vector<std::vector<std::string>> matching = dos::entriesMatchingEach(names);
+  for (size_t n = 0; n < names.size(); ++n) {
+    const std::vector<std::string>& entries = matching[n];
     if (entries.size() < 2) continue;
     std::string line = "Several files answer to ";
-    line += name;
+    line += names[n];
     line += " (";
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i > 0) line += ", ";

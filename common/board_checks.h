@@ -4,8 +4,8 @@
 // line and its own exit code.
 #pragma once
 
-#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "common/console.h"
 #include "platform/dos/directory_lock.h"
@@ -21,9 +21,10 @@ inline constexpr int kExitLinkedFile = 78;
 // without locks the program goes on unlocked.
 Outcome lockBoard(Console& console, dos::DirectoryLock& lock);
 
-// Stops with exit 77 when more than one directory entry matches one of the names ignoring case:
-// "Several files answer to USER.CTL (USER.CTL, user.ctl): nothing was done".
-Outcome refuseAmbiguousNames(Console& console, std::initializer_list<std::string_view> names);
+// Stops with exit 77 when more than one directory entry matches one of the names ignoring case
+// (the first such name): "Several files answer to USER.CTL (USER.CTL, user.ctl): nothing was
+// done". The directory is read once.
+Outcome refuseAmbiguousNames(Console& console, const std::vector<std::string_view>& names);
 
 // The stop for a file that would be replaced while it is a symbolic link: "USER.CTL is a symbolic
 // link: it is not replaced, nothing was changed" and exit 78.

@@ -49,21 +49,13 @@ Outcome openUserFile(RunContext& run) {
 
 // Every name the run will open, create, erase or rename must mean one entry.
 Outcome refuseAmbiguousRunNames(RunContext& run) {
-  if (Outcome o = refuseAmbiguousNames(
-          run.console, {kUserFileName, kViolationReportName, kReinstatementReportName});
-      o.stops()) {
-    return o;
-  }
+  std::vector<std::string_view> names = {kUserFileName, kViolationReportName,
+                                         kReinstatementReportName};
   if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = refuseAmbiguousNames(run.console, {kPlainBulletinName, kColourBulletinName});
-        o.stops()) {
-      return o;
-    }
+    names.insert(names.end(), {kPlainBulletinName, kColourBulletinName});
   }
-  if (run.rewriteActive) {
-    return refuseAmbiguousNames(run.console, {kTemporaryUserFileName, kBackupUserFileName});
-  }
-  return Outcome::proceed();
+  if (run.rewriteActive) names.insert(names.end(), {kTemporaryUserFileName, kBackupUserFileName});
+  return refuseAmbiguousNames(run.console, names);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dos/dos_file.h"
 
@@ -25,17 +26,23 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> entriesMatching(std::string_view name) {
-  std::vector<std::string> matches;
+std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::string_view> names) {
+  std::vector<std::vector<std::string>> matches(names.size());
   DIR* directory = opendir(".");
   if (directory == nullptr) return matches;
   while (const dirent* entry = readdir(directory)) {
-    if (equalIgnoringAsciiCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (equalIgnoringAsciiCase(entry->d_name, names[i])) matches[i].emplace_back(entry->d_name);
+    }
   }
   closedir(directory);
   // std::string compares as unsigned bytes, which is byte order.
-  std::sort(matches.begin(), matches.end());
+  for (std::vector<std::string>& of : matches) std::sort(of.begin(), of.end());
   return matches;
+}
+
+std::vector<std::string> entriesMatching(std::string_view name) {
+  return std::move(entriesMatchingEach(std::span(&name, 1)).front());
 }
 
 bool isReadOnly(const struct stat& status) {

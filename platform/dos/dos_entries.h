@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ namespace dos {
 // Every entry of the current directory equal to `name` ignoring ASCII case, in byte order.
 // An unreadable directory gives no entries.
 std::vector<std::string> entriesMatching(std::string_view name);
+// The same for each of `names`, in their order, from one reading of the directory.
+std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::string_view> names);
 
 // True for a regular file without any write permission bit: read-only for everyone, root too.
 bool isReadOnly(const struct stat& status);
