@@ -39,9 +39,11 @@ std::optional<std::string> writeAndRead(PtySession& session, const BoardDir& boa
   return readFile(board, "SKORV.cfg");
 }
 
-// Pumps while the screen shows the text; returns how long it stayed, or nullopt at the timeout.
-std::optional<Milliseconds> shownFor(PtySession& session, std::string_view text) {
-  const Clock::time_point start = Clock::now();
+// Pumps while the screen shows the text; returns how long it was since `start`, the moment
+// before the keys that show it were sent, or nullopt at the timeout. Counting from the keys, not
+// from when the test saw the text, a test slowed by a busy machine never measures too little.
+std::optional<Milliseconds> shownFor(PtySession& session, std::string_view text,
+                                     Clock::time_point start) {
   while (Clock::now() - start < kProgramTimeout) {
     if (!screenContains(snapshot(session), text)) {
       return std::chrono::duration_cast<Milliseconds>(Clock::now() - start);
@@ -250,10 +252,11 @@ TEST(InstallMenuTest, RefusalsBlinkRedForOneAndAHalfSeconds) {
     writeFile(board, "SKORV.cfg", configBytes(c.before));
     auto session = startInstall(board);
     ASSERT_TRUE(session);
+    const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(sendKeys(*session, c.keys));
     ASSERT_TRUE(waitForText(*session, c.text, kProgramTimeout));
     EXPECT_TRUE(showsRows(snapshot(*session), c.row, {{c.text, 4, true}}));
-    const std::optional<Milliseconds> shown = shownFor(*session, c.text);
+    const std::optional<Milliseconds> shown = shownFor(*session, c.text, sent);
     ASSERT_TRUE(shown);
     EXPECT_GE(shown->count(), 1300);
     EXPECT_LE(shown->count(), 5000);  // the exact 1500 ms is checked on the scripted device
