@@ -1,7 +1,5 @@
 #include "tools/screen_picture_sessions.h"
 
-#include <array>
-
 #include "common/console.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_display_symbols.h"
@@ -48,17 +46,12 @@ std::vector<uint8_t> brailleTitlePicture(const gfx::Framebuffer& shown, uint8_t 
   picture.pixels.assign(static_cast<size_t>(kPictureWidth * kPictureHeight), background & 0x0F);
   const std::vector<gfx::SymbolCell> cells =
       gfx::poolOntoSymbols(shown, background, Screen::kWidth, Screen::kHeight);
-  // The braille bits by dot column and row.
-  constexpr std::array<std::array<int, 4>, 2> kBit = {
-      {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}}};
   for (int cy = 0; cy < Screen::kHeight; ++cy) {
     for (int cx = 0; cx < Screen::kWidth; ++cx) {
       const gfx::SymbolCell& cell = cells[static_cast<size_t>(cy * Screen::kWidth + cx)];
-      if (cell.symbol == U' ') continue;
-      const auto dots = static_cast<int>(cell.symbol - U'\u2800');
       for (int column = 0; column < 2; ++column) {
         for (int row = 0; row < 4; ++row) {
-          if ((dots & kBit[static_cast<size_t>(column)][static_cast<size_t>(row)]) == 0) continue;
+          if (!gfx::brailleHasDot(cell.symbol, column, row)) continue;
           for (int y = 0; y < 2; ++y) {
             for (int x = 0; x < 2; ++x) {
               const int px = cx * kGlyphWidth + 1 + column * 4 + x;

@@ -234,6 +234,15 @@ std::vector<SymbolCell> poolOntoBlocks(const Framebuffer& fb, uint8_t background
   return cells;
 }
 
+bool brailleHasDot(char32_t symbol, int column, int row) {
+  if (symbol < U'\u2800' || symbol > U'\u28FF' || column < 0 || column >= kDotsAcross || row < 0 ||
+      row >= kDotsDown) {
+    return false;
+  }
+  const auto dots = static_cast<uint8_t>(symbol - U'\u2800');
+  return (dots & kBrailleBit[static_cast<size_t>(column)][static_cast<size_t>(row)]) != 0;
+}
+
 std::string utf8Of(char32_t symbol) {
   std::string out;
   appendUtf8(out, symbol);

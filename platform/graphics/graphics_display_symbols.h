@@ -31,6 +31,9 @@ std::vector<SymbolCell> poolOntoSymbols(const Framebuffer& fb, uint8_t backgroun
 std::vector<SymbolCell> poolOntoBlocks(const Framebuffer& fb, uint8_t background, int columns,
                                        int rows);
 
+// True when the braille symbol has the dot in `column` (0-1) and `row` (0-3) of its cell.
+bool brailleHasDot(char32_t symbol, int column, int row);
+
 // A symbol below U+10000 as UTF-8.
 std::string utf8Of(char32_t symbol);
 
