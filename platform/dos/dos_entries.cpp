@@ -1,11 +1,10 @@
 #include "platform/dos/dos_entries.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
 
 namespace dos {
 namespace {
@@ -28,14 +27,11 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::string_view> names) {
   std::vector<std::vector<std::string>> matches(names.size());
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return matches;
-  while (const dirent* entry = readdir(directory)) {
+  system::listDirectory([&](std::string_view entry) {
     for (size_t i = 0; i < names.size(); ++i) {
-      if (equalIgnoringAsciiCase(entry->d_name, names[i])) matches[i].emplace_back(entry->d_name);
+      if (equalIgnoringAsciiCase(entry, names[i])) matches[i].emplace_back(entry);
     }
-  }
-  closedir(directory);
+  });
   // std::string compares as unsigned bytes, which is byte order.
   for (std::vector<std::string>& of : matches) std::sort(of.begin(), of.end());
   return matches;
@@ -43,10 +39,6 @@ std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::s
 
 std::vector<std::string> entriesMatching(std::string_view name) {
   return std::move(entriesMatchingEach(std::span(&name, 1)).front());
-}
-
-bool isReadOnly(const struct stat& status) {
-  return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string spelledLike(std::string_view name, std::string_view model) {
@@ -59,8 +51,7 @@ std::string spelledLike(std::string_view name, std::string_view model) {
 
 std::string resolveName(std::string_view name) {
   std::string exact(name);
-  struct stat status {};
-  if (::lstat(exact.c_str(), &status) == 0) return exact;
+  if (system::entryExists(exact)) return exact;
   const std::vector<std::string> matches = entriesMatching(name);
   return matches.empty() ? exact : matches.front();
 }

@@ -1,8 +1,5 @@
-// Directory entries of the current directory as DOS sees them: names matched ignoring ASCII case,
-// and the read-only attribute carried by the permission bits.
+// Directory entries of the current directory as DOS sees them: names matched ignoring ASCII case.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <span>
 #include <string>
@@ -16,8 +13,5 @@ namespace dos {
 std::vector<std::string> entriesMatching(std::string_view name);
 // The same for each of `names`, in their order, from one reading of the directory.
 std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::string_view> names);
-
-// True for a regular file without any write permission bit: read-only for everyone, root too.
-bool isReadOnly(const struct stat& status);
 
 }  // namespace dos

@@ -8,8 +8,9 @@
 // and finding that out never waits on it. Every operation returns a DOS error number, 0 for
 // success.
 //
-// The operations live in dos_file.cpp, except erasing, renaming and syncing the directory
-// (dos_directory.cpp) and the error numbers and the runtime error line (dos_errors.cpp).
+// The buffers live in dos_file.cpp and the runtime error line in dos_errors.cpp; what only the
+// operating system can do (opening, creating, the identity, erasing and renaming) lives in each
+// system's folder, posix/ or windows/.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +32,8 @@ inline constexpr Error kAccessDenied = 5;
 inline constexpr Error kShortRead = 100;
 inline constexpr Error kDiskFull = 101;
 inline constexpr Error kFileNotOpen = 103;
+inline constexpr Error kDriveNotReady = 152;
+inline constexpr Error kSeekError = 156;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
 
 // What identifies a file on its disk, and what a change to it or to its attributes alters.
@@ -99,10 +102,6 @@ struct File {
   uint64_t reservedTo = 0;           // disk space was asked for up to here (see reserveSpace)
   bool reservedBeyondSize = false;   // blocks past `size` may be allocated, returned at close
 };
-
-// The DOS error number for an errno value (ENOENT 2, EACCES/EPERM/EEXIST/EISDIR/EROFS 5,
-// EMFILE/ENFILE 4, ENOSPC/EDQUOT/EFBIG 101, EIO 162, ...).
-Error fromErrno(int err);
 
 // The directory entry in the current directory that the DOS name means: the exact spelling if it
 // exists, else the first entry in byte order equal to it ignoring ASCII case, else the name itself.

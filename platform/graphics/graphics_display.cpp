@@ -1,11 +1,9 @@
 #include "platform/graphics/graphics_display.h"
 
-#include <chafa.h>
-
 #include <algorithm>
-#include <vector>
 
 #include "platform/graphics/graphics_display_symbols.h"
+#include "platform/graphics/pixel_encoding.h"
 
 namespace skorv::gfx {
 namespace {
@@ -16,9 +14,6 @@ constexpr std::string_view kAttributesQuery = "\x1b[c";
 constexpr std::string_view kAttributesAnswer = "\x1b[?";
 constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A\x1b\\";
 constexpr int kQueryTimeoutMs = 300;
-// The cell size assumed when the terminal does not tell its size in pixels.
-constexpr int kAssumedCellWidth = 10;
-constexpr int kAssumedCellHeight = 20;
 
 // Every terminal answers the attributes query, and one that takes kitty graphics answers the
 // kitty query before it; so the reply is complete at the end of the attributes answer.
@@ -26,40 +21,6 @@ bool attributesAnswered(std::string_view reply) {
   const size_t start = reply.find(kAttributesAnswer);
   return start != std::string_view::npos &&
          reply.find('c', start + kAttributesAnswer.size()) != std::string_view::npos;
-}
-
-std::vector<uint8_t> rgbaOf(const Framebuffer& fb, uint8_t background) {
-  std::vector<uint8_t> rgba;
-  rgba.reserve(fb.pixels.size() * 4);
-  for (uint8_t pixel : fb.pixels) {
-    const Rgb c = shownColor(pixel, background);
-    rgba.insert(rgba.end(), {c.r, c.g, c.b, 0xFF});
-  }
-  return rgba;
-}
-
-std::string encodePixels(const Framebuffer& fb, uint8_t background, ChafaPixelMode mode,
-                         const TerminalSize& size) {
-  const int rows = std::max(1, size.rows - 1);
-  const bool pixelsKnown = size.pixelWidth > 0 && size.pixelHeight > 0;
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, size.columns, rows);
-  chafa_canvas_config_set_cell_geometry(
-      config, pixelsKnown ? size.pixelWidth / size.columns : kAssumedCellWidth,
-      pixelsKnown ? size.pixelHeight / size.rows : kAssumedCellHeight);
-  chafa_canvas_config_set_pixel_mode(config, mode);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  const std::vector<uint8_t> rgba = rgbaOf(fb, background);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), fb.width,
-                               fb.height, fb.width * 4);
-  ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-  GString* printed = chafa_canvas_print(canvas, info);
-  std::string out(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  chafa_term_info_unref(info);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
-  return out;
 }
 
 void presentOnTerminal(const GraphicsDisplay& display, const Framebuffer& fb, uint8_t background) {
@@ -101,9 +62,11 @@ std::string encodeFramebuffer(const Framebuffer& fb, uint8_t background, PixelPr
   if (size.columns <= 0 || size.rows <= 0) return {};
   switch (protocol) {
     case PixelProtocol::kSixel:
-      return encodePixels(fb, background, CHAFA_PIXEL_MODE_SIXELS, size);
     case PixelProtocol::kKitty:
-      return encodePixels(fb, background, CHAFA_PIXEL_MODE_KITTY, size);
+      if (std::optional<std::string> pixels = encodePixels(fb, background, protocol, size)) {
+        return *std::move(pixels);
+      }
+      break;
     case PixelProtocol::kBlocks:
       return symbolsToTerminal(poolOntoBlocks(fb, background, size.columns, size.rows),
                                size.columns);

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/posix/system_files.h"
 #include "tests/support/raw_files_test.h"
 
 namespace dos {

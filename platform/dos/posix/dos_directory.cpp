@@ -1,12 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/dos/dos_entries.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/posix/system_files.h"
 
 namespace dos {
 namespace {
@@ -22,6 +24,26 @@ Error renameToFreeName(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+namespace system {
+
+void listDirectory(const std::function<void(std::string_view name)>& each) {
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return;
+  while (const dirent* entry = readdir(directory)) each(entry->d_name);
+  closedir(directory);
+}
+
+bool entryExists(std::string_view name) {
+  struct stat status {};
+  return ::lstat(std::string(name).c_str(), &status) == 0;
+}
+
+}  // namespace system
+
+bool isReadOnly(const struct stat& status) {
+  return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 Error erase(std::string_view name) {
   const std::string entry = resolveName(name);

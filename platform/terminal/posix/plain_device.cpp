@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/waiting.h"
+#include "platform/terminal/posix/terminal_signals.h"
+#include "platform/terminal/posix/waiting.h"
 
 namespace skorv {
 namespace {
@@ -57,21 +56,6 @@ void plainSleep(void*, int milliseconds) {
 }
 
 }  // namespace
-
-std::string plainText(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b == '\r' || b == '\a' || b == '\b') continue;
-    if (b == '\n') {
-      text += '\n';
-    } else {
-      text += cp437Glyph(b);
-    }
-  }
-  return text;
-}
 
 ConsoleDevice openPlainDevice() {
   auto* plain = new PlainDevice{};

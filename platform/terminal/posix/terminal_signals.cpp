@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/posix/terminal_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/terminal/waiting.h"
+#include "platform/terminal/posix/waiting.h"
 
 namespace skorv {
 namespace {

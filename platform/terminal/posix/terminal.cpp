@@ -12,9 +12,9 @@
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/plain_device.h"
+#include "platform/terminal/posix/terminal_signals.h"
+#include "platform/terminal/posix/waiting.h"
 #include "platform/terminal/screen_renderer.h"
-#include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/waiting.h"
 
 namespace skorv {
 

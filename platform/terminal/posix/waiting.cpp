@@ -1,4 +1,4 @@
-#include "platform/terminal/waiting.h"
+#include "platform/terminal/posix/waiting.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/posix/terminal_signals.h"
 
 namespace skorv {
 namespace {

@@ -1,0 +1,265 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/posix/system_files.h"
+
+namespace dos {
+namespace {
+
+// A reservation is made only on a disk with this many times the room asked for, and more.
+constexpr uint64_t kReserveRoomFactor = 4;
+constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
+// A name that keeps turning up and vanishing again (a dangling link) is given up after this.
+constexpr int kCreateAttempts = 3;
+
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileIdentity identityFrom(const struct stat& status) {
+  return {.device = static_cast<uint64_t>(status.st_dev),
+          .inode = static_cast<uint64_t>(status.st_ino),
+          .size = static_cast<uint64_t>(status.st_size),
+          .modifiedNs = nanoseconds(status.st_mtim),
+          .changedNs = nanoseconds(status.st_ctim),
+          .owner = status.st_uid,
+          .group = status.st_gid,
+          .mode = static_cast<uint32_t>(status.st_mode & 07777)};
+}
+
+// Board files are opened without waiting: a FIFO or a device of the name opens at once (and is
+// then refused), where a plain open would wait for a writer or a carrier. A regular file ignores
+// the flag.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Takes over an open descriptor, or closes it and refuses anything but a regular file and, when
+// the file is to be written, a read-only file (5).
+Error adopt(File& file, int fd, std::string_view name, std::string entry, bool writing) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    const Error error = fromErrno(errno);
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(status.st_mode) || (writing && isReadOnly(status))) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  struct stat link {};
+  file = File{};
+  file.fd = fd;
+  file.name = std::string(name);
+  file.throughLink = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  file.entry = std::move(entry);
+  file.identity = identityFrom(status);
+  file.size = file.identity.size;
+  return kOk;
+}
+
+Error openResolved(File& file, std::string_view name, int flags, bool writing) {
+  std::string entry = resolveName(name);
+  const int fd = ::open(entry.c_str(), flags | kOpenFlags);
+  if (fd < 0) return fromErrno(errno);
+  return adopt(file, fd, name, std::move(entry), writing);
+}
+
+void closeRefused(File& file) {
+  ::close(file.fd);
+  file = File{};
+}
+
+}  // namespace
+
+namespace system {
+
+Error readAt(const File& file, uint8_t* data, size_t size, uint64_t offset, size_t& got) {
+  for (;;) {
+    const ssize_t n = ::pread(file.fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<size_t>(n);
+      return kOk;
+    }
+    if (errno != EINTR) return fromErrno(errno);
+  }
+}
+
+Error writeAt(const File& file, std::span<const uint8_t> bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || done > 0) {
+      return kDiskFull;
+    } else {
+      return fromErrno(errno);
+    }
+  }
+  return kOk;
+}
+
+Error syncData(const File& file) {
+  if (::fsync(file.fd) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error closeDescriptor(File& file) {
+  // Blocks reserved past the end are returned; the data is not touched, so nothing to report.
+  if (file.reservedBeyondSize && file.reservedTo > file.size) {
+    [[maybe_unused]] const int returned = ::ftruncate(file.fd, static_cast<off_t>(file.size));
+  }
+  // EINTR reports nothing lost.
+  if (::close(file.fd) != 0 && errno != EINTR) return fromErrno(errno);
+  return kOk;
+}
+
+}  // namespace system
+
+Error openExisting(File& file, std::string_view name) {
+  return openResolved(file, name, O_RDWR, true);
+}
+
+Error openForReading(File& file, std::string_view name) {
+  return openResolved(file, name, O_RDONLY, false);
+}
+
+Error create(File& file, std::string_view name, std::span<const FileIdentity> guarded) {
+  std::string entry = resolveName(name);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    int fd = ::open(entry.c_str(), O_RDWR | kOpenFlags);
+    if (fd >= 0) {
+      // Truncated only once it is known to be a writable regular file and none of the guarded.
+      if (const Error error = adopt(file, fd, name, entry, true); error != kOk) return error;
+      for (const FileIdentity& kept : guarded) {
+        if (sameFile(file.identity, kept)) {
+          closeRefused(file);
+          return kAccessDenied;
+        }
+      }
+      if (::ftruncate(file.fd, 0) != 0) {
+        const Error error = fromErrno(errno);
+        closeRefused(file);
+        return error;
+      }
+      file.size = 0;
+      return kOk;
+    }
+    if (errno != ENOENT) return fromErrno(errno);
+    fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+    // A new file is ours to write whatever mode the umask left it.
+    if (fd >= 0) return adopt(file, fd, name, entry, false);
+    if (errno != EEXIST) return fromErrno(errno);
+  }
+  return kAccessDenied;
+}
+
+Error createFresh(File& file, std::string_view name) {
+  const std::string entry = resolveName(name);
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode) || isReadOnly(status)) return kAccessDenied;
+    if (::unlink(entry.c_str()) != 0 && errno != ENOENT) return fromErrno(errno);
+  } else if (errno != ENOENT) {
+    return fromErrno(errno);
+  }
+  // Whatever appears under the name meanwhile is not written through: the open fails.
+  const int fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600);
+  if (fd < 0) return fromErrno(errno);
+  return adopt(file, fd, name, entry, false);
+}
+
+bool createUnnamed(File& file, std::string_view name) {
+  const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (adopt(file, fd, name, std::string(), false) != kOk) return false;
+  file.unnamed = true;
+  return true;
+}
+
+Error linkUnnamed(File& file, std::string_view name) {
+  if (file.fd < 0 || !file.unnamed) return kFileNotOpen;
+  const std::string entry(name);
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, entry.c_str(), AT_SYMLINK_FOLLOW);
+  // Without /proc, a descriptor is linked by itself (which takes root's privilege).
+  if (linked != 0 && errno == ENOENT) {
+    linked = ::linkat(file.fd, "", AT_FDCWD, entry.c_str(), AT_EMPTY_PATH);
+  }
+  if (linked != 0) return fromErrno(errno);
+  file.entry = entry;
+  file.unnamed = false;
+  return kOk;
+}
+
+Error copyOwnerAndMode(File& file, const FileIdentity& model) {
+  if (file.fd < 0) return kFileNotOpen;
+  if (model.owner != file.identity.owner || model.group != file.identity.group) {
+    if (::fchown(file.fd, model.owner, model.group) != 0) {
+      if (errno != EPERM) return fromErrno(errno);
+      // Only root gives a file away; the group alone is given where this account belongs to it,
+      // and stays as it is otherwise.
+      [[maybe_unused]] const int given = ::fchown(file.fd, static_cast<uid_t>(-1), model.group);
+    }
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  if (::fchmod(file.fd, model.mode) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error applyCreationMode(File& file) {
+  if (file.fd < 0) return kFileNotOpen;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(file.fd, 0666 & ~mask) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Error refreshIdentity(File& file) {
+  struct stat status {};
+  if (file.fd < 0) return kFileNotOpen;
+  if (::fstat(file.fd, &status) != 0) return fromErrno(errno);
+  file.identity = identityFrom(status);
+  file.size = file.identity.size;
+  return kOk;
+}
+
+Error identityOf(std::string_view name, FileIdentity& identity) {
+  const std::string entry = resolveName(name);
+  struct stat status {};
+  if (::stat(entry.c_str(), &status) != 0) return fromErrno(errno);
+  identity = identityFrom(status);
+  return kOk;
+}
+
+void reserveSpace(File& file, uint64_t bytes) {
+  const uint64_t from = std::max(file.size, file.reservedTo);
+  if (file.fd < 0 || bytes <= from) return;
+  const uint64_t wanted = bytes - from;
+  // Asked once: a file system without reservations is not asked again for the same blocks.
+  file.reservedTo = bytes;
+  // Where the disk could fill up, a reservation would only change which file meets the full disk
+  // first: then none is made.
+  struct statvfs disk {};
+  if (::fstatvfs(file.fd, &disk) != 0 ||
+      disk.f_bavail < (kReserveRoomFactor * wanted + kReserveRoomSpare) / disk.f_frsize) {
+    return;
+  }
+  // A failure changes nothing for the writes.
+  if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(wanted)) == 0) {
+    file.reservedBeyondSize = true;
+  }
+}
+
+}  // namespace dos
