@@ -3,11 +3,13 @@
 // lock file is made, so nothing is left behind.
 #pragma once
 
+#include <cstdint>
+
 namespace dos {
 
 // The lock on the current directory, held while this object lives.
 struct DirectoryLock {
-  int fd = -1;
+  intptr_t held = -1;  // what holds the lock: a descriptor, or a Windows handle
 
   DirectoryLock() = default;
   ~DirectoryLock();

@@ -274,6 +274,17 @@ Step decodeOne(std::span<const uint8_t> input, bool final, std::vector<uint8_t>&
 
 }  // namespace
 
+std::optional<uint8_t> modifiedScanCode(uint8_t plainScanCode, KeyModifiers held) {
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.plain != plainScanCode) continue;
+    if (held.alt) return key.alt;
+    if (held.ctrl) return key.ctrl;
+    if (held.shift) return key.shift;
+    return key.plain;
+  }
+  return std::nullopt;
+}
+
 KeyDecoding decodeKeys(std::span<const uint8_t> input, bool final) {
   KeyDecoding result;
   while (result.consumed < input.size()) {

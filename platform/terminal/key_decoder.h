@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,5 +25,15 @@ struct KeyDecoding {
 // (nothing more arrived in time) it is resolved: a lone Esc is 27, Esc O is Alt-O, anything
 // else is dropped.
 KeyDecoding decodeKeys(std::span<const uint8_t> input, bool final);
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+// The PC scan code of a function, cursor or editing key (F1-F12, the arrows, Home, End, PgUp,
+// PgDn, Ins, Del, by their plain scan code) with the modifiers held (Alt over Ctrl over Shift);
+// nullopt for any other scan code.
+std::optional<uint8_t> modifiedScanCode(uint8_t plainScanCode, KeyModifiers held);
 
 }  // namespace skorv

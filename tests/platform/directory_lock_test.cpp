@@ -19,7 +19,7 @@ TEST_F(DirectoryLockTest, OneHolderAtATimeUntilItLetsGo) {
     ASSERT_EQ(lockCurrentDirectory(first), LockResult::kLocked);
     DirectoryLock second;
     EXPECT_EQ(lockCurrentDirectory(second), LockResult::kHeldElsewhere);
-    EXPECT_EQ(second.fd, -1);
+    EXPECT_EQ(second.held, -1);
   }
   DirectoryLock again;
   EXPECT_EQ(lockCurrentDirectory(again), LockResult::kLocked);

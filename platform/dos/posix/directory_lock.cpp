@@ -9,15 +9,15 @@
 namespace dos {
 
 DirectoryLock::~DirectoryLock() {
-  if (fd >= 0) ::close(fd);
+  if (held >= 0) ::close(static_cast<int>(held));
 }
 
 LockResult lockCurrentDirectory(DirectoryLock& lock) {
-  if (lock.fd >= 0) return LockResult::kLocked;
+  if (lock.held >= 0) return LockResult::kLocked;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LockResult::kUnsupported;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lock.fd = fd;
+    lock.held = fd;
     return LockResult::kLocked;
   }
   const int err = errno;

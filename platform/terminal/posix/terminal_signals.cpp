@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/terminal/posix/waiting.h"
+#include "platform/terminal/process_system.h"
 
 namespace skorv {
 namespace {

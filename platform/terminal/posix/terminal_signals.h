@@ -45,11 +45,6 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
 // Puts back the handlers kept in `saved` and forgets the terminal.
 void restoreHandlers(const SavedHandlers& saved);
 
-// Ends the process at once from anywhere, a signal handler included: restores the terminal
-// (without blocking), writes the line on it (or on standard output without one) and exits with
-// the code. Buffered file data is not written, as at any stop.
-[[noreturn]] void endAbnormally(std::string_view line, int exitCode);
-
 // The signal bits (kBreakSignal, kRepaintSignal) that wait to be taken, for ConsoleDevice::signals.
 const std::atomic<unsigned>& pendingSignals();
 // True once for each Ctrl-C since the last call.

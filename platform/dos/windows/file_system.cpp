@@ -1,0 +1,272 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/windows/system_files.h"
+
+namespace dos {
+namespace {
+
+// A name that keeps turning up and vanishing again is given up after this.
+constexpr int kCreateAttempts = 3;
+// File times count 100 ns from 1601; identities count nanoseconds from 1970.
+constexpr int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+// What a read or write asks of one Win32 call at most.
+constexpr size_t kLargestTransfer = 1u << 30;
+// The permission bits a file's identity carries: the read-only attribute, or none.
+constexpr uint32_t kReadOnlyMode = 0444;
+constexpr uint32_t kWritableMode = 0666;
+
+// A board file is shared as on DOS without SHARE: another program may read, write, rename or
+// erase it meanwhile (a change made under the run is found by its identity), and this run may
+// rename and erase its own open files.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+int64_t nanosecondsSince1970(int64_t ticks) {
+  return (ticks - kTicksFrom1601To1970) * 100;
+}
+
+int64_t ticksOf(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+Error identityFrom(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return lastWindowsError();
+  }
+  identity =
+      FileIdentity{.device = info.dwVolumeSerialNumber,
+                   .inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                   .size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   .modifiedNs = nanosecondsSince1970(ticksOf(info.ftLastWriteTime)),
+                   .changedNs = nanosecondsSince1970(basic.ChangeTime.QuadPart),
+                   .owner = 0,
+                   .group = 0,
+                   .mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? kReadOnlyMode
+                                                                                  : kWritableMode};
+  return kOk;
+}
+
+bool isLink(const std::string& entry) {
+  const DWORD attributes = GetFileAttributesW(wideName(entry).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+HANDLE openHandle(const std::string& entry, DWORD access, DWORD disposition) {
+  return CreateFileW(wideName(entry).c_str(), access, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Takes over an open handle, or closes it and refuses anything but a file on a disk (a device
+// such as NUL or COM1, a pipe: 5).
+Error adopt(File& file, HANDLE handle, std::string_view name, std::string entry) {
+  FileIdentity identity;
+  Error error =
+      GetFileType(handle) == FILE_TYPE_DISK ? identityFrom(handle, identity) : kAccessDenied;
+  int fd = -1;
+  if (error == kOk) {
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) error = kTooManyOpenFiles;
+  }
+  if (error != kOk) {
+    CloseHandle(handle);
+    return error;
+  }
+  file = File{};
+  file.fd = fd;
+  file.name = std::string(name);
+  file.throughLink = !entry.empty() && isLink(entry);
+  file.entry = std::move(entry);
+  file.identity = identity;
+  file.size = identity.size;
+  return kOk;
+}
+
+Error openResolved(File& file, std::string_view name, DWORD access) {
+  std::string entry = resolveName(name);
+  const HANDLE handle = openHandle(entry, access, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
+  return adopt(file, handle, name, std::move(entry));
+}
+
+void closeRefused(File& file) {
+  _close(file.fd);
+  file = File{};
+}
+
+Error truncateToEmpty(File& file) {
+  const HANDLE handle = handleOf(file);
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return lastWindowsError();
+  }
+  file.size = 0;
+  return kOk;
+}
+
+OVERLAPPED at(uint64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+}  // namespace
+
+HANDLE handleOf(const File& file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(file.fd));
+}
+
+namespace system {
+
+Error readAt(const File& file, uint8_t* data, size_t size, uint64_t offset, size_t& got) {
+  OVERLAPPED overlapped = at(offset);
+  DWORD read = 0;
+  got = 0;
+  if (!ReadFile(handleOf(file), data, static_cast<DWORD>(std::min(size, kLargestTransfer)), &read,
+                &overlapped)) {
+    const DWORD code = GetLastError();
+    return code == ERROR_HANDLE_EOF ? kOk : fromWindowsError(code);
+  }
+  got = read;
+  return kOk;
+}
+
+Error writeAt(const File& file, std::span<const uint8_t> bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED overlapped = at(offset + done);
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(std::min(bytes.size() - done, kLargestTransfer));
+    if (!WriteFile(handleOf(file), bytes.data() + done, size, &written, &overlapped)) {
+      return done > 0 ? kDiskFull : lastWindowsError();
+    }
+    if (written == 0) return kDiskFull;
+    done += written;
+  }
+  return kOk;
+}
+
+Error syncData(const File& file) {
+  if (!FlushFileBuffers(handleOf(file))) return lastWindowsError();
+  return kOk;
+}
+
+Error closeDescriptor(File& file) {
+  // Closing the descriptor closes its handle.
+  if (_close(file.fd) != 0) return kFileNotOpen;
+  return kOk;
+}
+
+}  // namespace system
+
+Error openExisting(File& file, std::string_view name) {
+  return openResolved(file, name, GENERIC_READ | GENERIC_WRITE);
+}
+
+Error openForReading(File& file, std::string_view name) {
+  return openResolved(file, name, GENERIC_READ);
+}
+
+Error create(File& file, std::string_view name, std::span<const FileIdentity> guarded) {
+  const std::string entry = resolveName(name);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    HANDLE handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (handle != INVALID_HANDLE_VALUE) {
+      // Truncated only once it is known to be a file on a disk and none of the guarded.
+      if (const Error error = adopt(file, handle, name, entry); error != kOk) return error;
+      for (const FileIdentity& kept : guarded) {
+        if (sameFile(file.identity, kept)) {
+          closeRefused(file);
+          return kAccessDenied;
+        }
+      }
+      if (const Error error = truncateToEmpty(file); error != kOk) {
+        closeRefused(file);
+        return error;
+      }
+      return kOk;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return lastWindowsError();
+    handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE) return adopt(file, handle, name, entry);
+    if (GetLastError() != ERROR_FILE_EXISTS) return lastWindowsError();
+  }
+  return kAccessDenied;
+}
+
+Error createFresh(File& file, std::string_view name) {
+  const std::string entry = resolveName(name);
+  const std::wstring wide = wideName(entry);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      return kAccessDenied;
+    }
+    // A link is erased as a link, never its target.
+    if (!DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return lastWindowsError();
+    }
+  } else if (const DWORD code = GetLastError(); code != ERROR_FILE_NOT_FOUND) {
+    return fromWindowsError(code);
+  }
+  // Whatever appears under the name meanwhile is not written through: the creation fails.
+  const HANDLE handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
+  return adopt(file, handle, name, entry);
+}
+
+// Windows has no file that lives without a name until it is given one: the named temporary file
+// is used.
+bool createUnnamed(File&, std::string_view) {
+  return false;
+}
+
+Error linkUnnamed(File& file, std::string_view) {
+  return file.fd < 0 || !file.unnamed ? kFileNotOpen : kAccessDenied;
+}
+
+// A new file takes the permissions its directory gives, as the user file beside it did; there is
+// no owner to give away. The read-only attribute is never copied: only a writable file is
+// replaced.
+Error copyOwnerAndMode(File& file, const FileIdentity&) {
+  return file.fd < 0 ? kFileNotOpen : kOk;
+}
+
+Error applyCreationMode(File& file) {
+  return file.fd < 0 ? kFileNotOpen : kOk;
+}
+
+Error refreshIdentity(File& file) {
+  if (file.fd < 0) return kFileNotOpen;
+  if (const Error error = identityFrom(handleOf(file), file.identity); error != kOk) return error;
+  file.size = file.identity.size;
+  return kOk;
+}
+
+Error identityOf(std::string_view name, FileIdentity& identity) {
+  const std::string entry = resolveName(name);
+  const HANDLE handle = CreateFileW(wideName(entry).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
+  const Error error = identityFrom(handle, identity);
+  CloseHandle(handle);
+  return error;
+}
+
+// Windows allocates a file's clusters as it grows; no reservation is made, and the writes go on
+// as they would without one.
+void reserveSpace(File& file, uint64_t bytes) {
+  file.reservedTo = std::max(file.reservedTo, bytes);
+}
+
+}  // namespace dos

@@ -1,0 +1,290 @@
+#include "platform/terminal/terminal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/terminal/plain_device.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal_cells.h"
+#include "platform/terminal/windows/console_keys.h"
+#include "platform/terminal/windows/console_signals.h"
+
+namespace skorv {
+
+// The Windows console, whatever standard input and output are redirected to (CONIN$ and
+// CONOUT$). The renderer's frames and the pictures are the bytes a terminal takes; they are
+// applied to a grid of the console window's cells, and the cells that changed are written into
+// the console's buffer at the window's place.
+struct Terminal {
+  SavedConsole saved;  // the modes found at open, restored at close
+  TerminalSize size;
+  COORD window{};  // the buffer cell at the window's upper-left corner
+  TerminalCells grid;
+  bool cursorVisible = true;  // as the console shows it
+  ShownFrame shown;
+  std::string output;        // the bytes of one frame, applied at once
+  std::deque<uint8_t> keys;  // decoded DOS key bytes, not yet read
+  int64_t lastFrameMilliseconds = 0;
+};
+
+namespace {
+
+constexpr int64_t kFrameMilliseconds = 16;  // about 60 frames a second
+constexpr std::string_view kBell = "\a";
+constexpr DWORD kInputMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+
+TerminalSize querySize(HANDLE output) {
+  TerminalSize size;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output, &info)) {
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (columns > 0 && rows > 0) size = TerminalSize{columns, rows, 0, 0};
+  }
+  return size;
+}
+
+// Takes the window's size and place anew; the grid starts blank.
+void measureWindow(Terminal& t) {
+  t.size = querySize(t.saved.output);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(t.saved.output, &info)) {
+    t.window = COORD{info.srWindow.Left, info.srWindow.Top};
+  }
+  resetCells(t.grid, t.size.columns, t.size.rows);
+}
+
+// Writes the grid's changed cells into the console and puts its cursor where the grid has it.
+void showChanges(Terminal& t) {
+  const std::vector<RowChange> changes = takeChanges(t.grid);
+  std::vector<CHAR_INFO> row;
+  for (int y = 0; y < t.grid.rows; ++y) {
+    const RowChange change = changes[static_cast<size_t>(y)];
+    if (change.first > change.last) continue;
+    row.clear();
+    for (int x = change.first; x <= change.last; ++x) {
+      const TerminalCell& cell = t.grid.cells[static_cast<size_t>(y * t.grid.columns + x)];
+      CHAR_INFO info{};
+      info.Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
+      info.Attributes = cell.colours;
+      row.push_back(info);
+    }
+    const auto left = static_cast<SHORT>(t.window.X + change.first);
+    const auto top = static_cast<SHORT>(t.window.Y + y);
+    SMALL_RECT region{left, top, static_cast<SHORT>(t.window.X + change.last), top};
+    WriteConsoleOutputW(t.saved.output, row.data(), COORD{static_cast<SHORT>(row.size()), 1},
+                        COORD{0, 0}, &region);
+  }
+  const int x = std::min(t.grid.cursorX, t.grid.columns - 1);
+  SetConsoleCursorPosition(t.saved.output, COORD{static_cast<SHORT>(t.window.X + x),
+                                                 static_cast<SHORT>(t.window.Y + t.grid.cursorY)});
+  if (t.grid.cursorVisible != t.cursorVisible) {
+    CONSOLE_CURSOR_INFO cursor = t.saved.cursor;
+    cursor.bVisible = t.grid.cursorVisible;
+    SetConsoleCursorInfo(t.saved.output, &cursor);
+    t.cursorVisible = t.grid.cursorVisible;
+  }
+}
+
+void flushOutput(Terminal& t) {
+  if (t.output.empty()) return;
+  interpretBytes(t.grid, t.output);
+  t.output.clear();
+  showChanges(t);
+}
+
+// Takes every event the console holds without waiting: keys into the queue, a new window size
+// as a repaint. False when the console has gone away.
+bool readEvents(Terminal& t) {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(t.saved.input, &count)) return false;
+  std::vector<uint8_t> keys;
+  while (count > 0) {
+    INPUT_RECORD records[64];
+    DWORD read = 0;
+    if (!ReadConsoleInputW(t.saved.input, records, std::min<DWORD>(count, 64), &read)) return false;
+    for (DWORD i = 0; i < read; ++i) {
+      if (records[i].EventType == KEY_EVENT) appendDosKey(records[i].Event.KeyEvent, keys);
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) requestRepaint();
+    }
+    count -= read;
+    if (read == 0) break;
+  }
+  t.keys.insert(t.keys.end(), keys.begin(), keys.end());
+  return true;
+}
+
+// Renders `screen` and sends the frame; after a resize, the whole of it.
+void sendFrame(Terminal& t, Screen& screen) {
+  if (takeRepaintSignal()) {
+    measureWindow(t);
+    t.shown.valid = false;
+  }
+  renderScreen(t.shown, screen, t.size.columns, t.size.rows, t.output);
+  flushOutput(t);
+}
+
+// Shows the last frame sent again, whole (after a resize during a wait).
+void repaintLastFrame(Terminal& t) {
+  Screen screen = screenShowing(t.shown.cells, t.shown.modelCursorX, t.shown.modelCursorY);
+  t.shown.valid = false;
+  sendFrame(t, screen);
+}
+
+// Waits until the console has input, a Ctrl-C arrives or `milliseconds` pass (INFINITE: no
+// limit), then takes what it holds. False when the console has gone away.
+bool waitForEvents(Terminal& t, DWORD milliseconds) {
+  const HANDLE handles[] = {t.saved.input, wakeEvent()};
+  const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+  if (waited == WAIT_FAILED) return false;
+  if (!readEvents(t)) return false;
+  if ((pendingSignals().load() & kRepaintSignal) != 0) repaintLastFrame(t);
+  return true;
+}
+
+void terminalPresent(void* context, Screen& screen, bool now) {
+  auto& t = *static_cast<Terminal*>(context);
+  const auto time = static_cast<int64_t>(GetTickCount64());
+  if (!now && time - t.lastFrameMilliseconds < kFrameMilliseconds) return;
+  t.lastFrameMilliseconds = time;
+  // A resize is an input event: it is taken here too, so a long run without a wait sees it.
+  readEvents(t);
+  sendFrame(t, screen);
+}
+
+// The next key byte; -1 when a Ctrl-C ended the wait (the console then acts on the break at once)
+// or the console has gone away.
+int terminalReadKey(void* context) {
+  auto& t = *static_cast<Terminal*>(context);
+  for (;;) {
+    if (breakSignalPending()) return -1;
+    if (!t.keys.empty()) {
+      const uint8_t key = t.keys.front();
+      t.keys.pop_front();
+      return key;
+    }
+    if (!waitForEvents(t, INFINITE)) return -1;
+  }
+}
+
+void terminalDiscardKeys(void* context) {
+  auto& t = *static_cast<Terminal*>(context);
+  readEvents(t);
+  t.keys.clear();
+}
+
+bool terminalTakeBreak(void*) {
+  return takeBreakSignal();
+}
+
+void terminalSleep(void* context, int milliseconds) {
+  auto& t = *static_cast<Terminal*>(context);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+    if (!waitForEvents(t, static_cast<DWORD>(deadline - now))) {
+      Sleep(static_cast<DWORD>(deadline - now));
+      return;
+    }
+  }
+}
+
+void terminalBeep(void* context) {
+  writeBytes(static_cast<Terminal*>(context)->saved.output, kBell);
+}
+
+void closeTerminal(Terminal* t) {
+  appendLeavingSequence(t->shown, t->output);
+  flushOutput(*t);
+  removeBreakHandler();
+  restoreConsole(t->saved);
+  CloseHandle(t->saved.input);
+  CloseHandle(t->saved.output);
+  delete t;
+}
+
+HANDLE openConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+ConsoleDevice openConsoleDevice() {
+  SavedConsole saved;
+  saved.input = openConsole(L"CONIN$");
+  saved.output = openConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (saved.input == INVALID_HANDLE_VALUE || saved.output == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(saved.input, &saved.inputMode) ||
+      !GetConsoleScreenBufferInfo(saved.output, &info) ||
+      !GetConsoleCursorInfo(saved.output, &saved.cursor)) {
+    if (saved.input != INVALID_HANDLE_VALUE) CloseHandle(saved.input);
+    if (saved.output != INVALID_HANDLE_VALUE) CloseHandle(saved.output);
+    return openPlainDevice();
+  }
+  saved.textAttributes = info.wAttributes;
+  SetConsoleMode(saved.input, kInputMode);
+  auto* t = new Terminal{};
+  t->saved = saved;
+  t->cursorVisible = saved.cursor.bVisible != FALSE;
+  measureWindow(*t);
+  installBreakHandler(&t->saved);
+
+  ConsoleDevice device;
+  device.context = t;
+  device.present = terminalPresent;
+  device.readKey = terminalReadKey;
+  device.discardKeys = terminalDiscardKeys;
+  device.takeBreak = terminalTakeBreak;
+  device.sleep = terminalSleep;
+  device.beep = terminalBeep;
+  device.signals = &pendingSignals();
+  device.shown = &t->shown;
+  return device;
+}
+
+void closeConsoleDevice(ConsoleDevice& device) {
+  if (Terminal* t = terminalOf(device)) {
+    closeTerminal(t);
+    device = ConsoleDevice{};
+  } else {
+    closePlainDevice(device);
+  }
+}
+
+Terminal* terminalOf(const ConsoleDevice& device) {
+  return device.present == terminalPresent ? static_cast<Terminal*>(device.context) : nullptr;
+}
+
+TerminalSize terminalSize(Terminal& terminal) {
+  return querySize(terminal.saved.output);
+}
+
+void writeTerminal(Terminal& terminal, std::string_view bytes) {
+  flushOutput(terminal);
+  terminal.output = bytes;
+  flushOutput(terminal);
+  // What was written may have moved the cursor and changed the attribute.
+  terminal.shown.cursorX = -1;
+  terminal.shown.cursorY = -1;
+  terminal.shown.attribute = -1;
+}
+
+// The Windows console is not asked what it can show: no pixel encoder is built for Windows, and
+// the picture is drawn in symbols whatever the answer.
+bool queryTerminal(Terminal& terminal, std::string_view, std::string& reply,
+                   bool (*)(std::string_view), int) {
+  flushOutput(terminal);
+  reply.clear();
+  return false;
+}
+
+void invalidateTerminal(Terminal& terminal) {
+  terminal.shown.valid = false;
+}
+
+}  // namespace skorv
