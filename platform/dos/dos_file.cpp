@@ -137,7 +137,6 @@ Error close(File& file) {
   const Error flushed = flush(file);
   // The descriptor is gone after this whatever it reports.
   const Error closed = system::closeDescriptor(file);
-  file.fd = -1;
   file.readBuffer = {};
   file.readPos = file.readEnd = 0;
   file.writeBuffer = {};

@@ -59,26 +59,44 @@ inline bool unchangedSince(const FileIdentity& now, const FileIdentity& then) {
          now.changedNs == then.changedNs;
 }
 
-// The descriptor a File owns: moved, not copied, so that only one File ever closes it. Reads as
-// the int it holds; -1 when there is none.
+// Closes a descriptor that no File owns any more, reporting nothing (each system's own call).
+void releaseDescriptor(int fd);
+
+// The descriptor a File owns: moved, not copied, so that only one File ever closes it, and closed
+// when its File goes without having been closed (a run that stopped). Reads as the int it holds;
+// -1 when there is none.
 class Descriptor {
  public:
   Descriptor() = default;
+  ~Descriptor() { reset(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor(Descriptor&& other) noexcept : value_(other.value_) { other.value_ = -1; }
+  Descriptor(Descriptor&& other) noexcept : value_(other.take()) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
-    value_ = other.value_;
-    other.value_ = -1;
+    if (this != &other) {
+      reset();
+      value_ = other.take();
+    }
     return *this;
   }
+  // Takes ownership of an open descriptor.
   Descriptor& operator=(int value) {
+    reset();
     value_ = value;
     return *this;
   }
   operator int() const { return value_; }
+  // Gives the descriptor up to the caller, who closes it.
+  int take() {
+    const int value = value_;
+    value_ = -1;
+    return value;
+  }
 
  private:
+  void reset() {
+    if (value_ >= 0) releaseDescriptor(take());
+  }
   int value_ = -1;
 };
 

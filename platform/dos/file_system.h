@@ -27,7 +27,8 @@ bool entryExists(std::string_view name);
 [[nodiscard]] Error writeAt(const File& file, std::span<const uint8_t> bytes, uint64_t offset);
 // Waits until the file's data is on the disk.
 [[nodiscard]] Error syncData(const File& file);
-// Gives back disk space reserved past the end, then closes the descriptor.
+// Gives back disk space reserved past the end, then closes the descriptor; the File has none
+// after it, whatever it reports.
 [[nodiscard]] Error closeDescriptor(File& file);
 
 }  // namespace dos::system

@@ -54,22 +54,6 @@ TEST_F(DosDirectory, RenameOfAMissingSourceIsNotFoundAndCreatesNothing) {
   EXPECT_EQ(listing(), Names{"USER.OLX"});
 }
 
-TEST_F(DosDirectory, RenameToAnotherCaseOfItselfChangesTheSpelling) {
-  put("user.ctl", "users");
-  EXPECT_EQ(renameNoReplace("USER.CTL", "USER.CTL"), kOk);
-  EXPECT_EQ(listing(), Names{"USER.CTL"});
-  EXPECT_EQ(text("USER.CTL"), "users");
-}
-
-TEST_F(DosDirectory, RenameToAnotherCaseIsRefusedWhenASecondEntryHasThatName) {
-  put("USER.CTL", "upper");
-  put("user.ctl", "lower");
-  EXPECT_EQ(renameNoReplace("USER.CTL", "User.Ctl"), kAccessDenied);
-  EXPECT_EQ(listing(), (Names{"USER.CTL", "user.ctl"}));
-  EXPECT_EQ(text("USER.CTL"), "upper");
-  EXPECT_EQ(text("user.ctl"), "lower");
-}
-
 TEST_F(DosDirectory, RenameReplacingKeepsTheSpellingOfTheReplacedEntry) {
   put("SKORV.cfg", "old");
   put("SKORV.$$$", "new");

@@ -232,7 +232,7 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
 
     const RunSeen seen = runSkorvHere();
     // The title comes after the files are open, before the first record is read.
-    ASSERT_TRUE(seen.titleShown);
+    ASSERT_TRUE(seen.titleShown) << ::testing::PrintToString(seen.screen);
     const bool whole = !b.users.empty() && b.users.size() % kUserRecordSize == 0;
     const std::string ctl = test_support::readWholeFile("USER.CTL");
     const bool backupThere = std::filesystem::exists("USER.OLX");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "setup/menu.h"
-#include "setup_screen.h"
+#include "tests/setup/setup_screen.h"
 #include "tests/common/scripted_device.h"
 #include "tests/support/table_cases.h"
 

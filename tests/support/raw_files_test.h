@@ -4,9 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,14 @@ class RawFilesTest : public ::testing::Test {
   static void put(const std::string& name, const std::string& text) { writeWholeFile(name, text); }
   static void putReadOnly(const std::string& name, const std::string& text) {
     put(name, text);
-    ASSERT_EQ(chmod(name.c_str(), 0444), 0) << name;
+    // Without any write permission: the read-only attribute on Windows.
+    std::error_code error;
+    std::filesystem::permissions(name,
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read,
+                                 error);
+    ASSERT_FALSE(error) << name << ": " << error.message();
   }
 
   static Bytes contents(const std::string& name) {

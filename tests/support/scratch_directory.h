@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +29,8 @@ class ScratchDirectory {
   };
 
   explicit ScratchDirectory(Use use = Use::kCurrent) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skorv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp " << pattern;
-      return;
-    }
-    path = pattern;
+    path = makeFreshDirectory();
+    if (path.empty()) return;
     if (use == Use::kCurrent) {
       previous_ = std::filesystem::current_path();
       std::filesystem::current_path(path);
@@ -58,6 +54,23 @@ class ScratchDirectory {
   std::filesystem::path path;  // empty when none could be made (the test has failed)
 
  private:
+  // A new directory of a name no other test has (made, not found), readable by its owner alone.
+  static std::filesystem::path makeFreshDirectory() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = base / ("skorv-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+        return candidate;
+      }
+    }
+    ADD_FAILURE() << "no scratch directory under " << base;
+    return {};
+  }
+
   std::optional<std::filesystem::path> previous_;
 };
 

@@ -72,11 +72,14 @@ Error openResolved(File& file, std::string_view name, int flags, bool writing) {
 }
 
 void closeRefused(File& file) {
-  ::close(file.fd);
   file = File{};
 }
 
 }  // namespace
+
+void releaseDescriptor(int fd) {
+  ::close(fd);
+}
 
 namespace system {
 
@@ -120,7 +123,7 @@ Error closeDescriptor(File& file) {
     [[maybe_unused]] const int returned = ::ftruncate(file.fd, static_cast<off_t>(file.size));
   }
   // EINTR reports nothing lost.
-  if (::close(file.fd) != 0 && errno != EINTR) return fromErrno(errno);
+  if (::close(file.fd.take()) != 0 && errno != EINTR) return fromErrno(errno);
   return kOk;
 }
 

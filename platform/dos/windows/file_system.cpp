@@ -67,11 +67,13 @@ HANDLE openHandle(const std::string& entry, DWORD access, DWORD disposition) {
 }
 
 // Takes over an open handle, or closes it and refuses anything but a file on a disk (a device
-// such as NUL or COM1, a pipe: 5).
-Error adopt(File& file, HANDLE handle, std::string_view name, std::string entry) {
+// such as NUL or COM1, a pipe: 5) and, when the file is to be written, a read-only file (5):
+// wine lets a process it runs as root open one for writing.
+Error adopt(File& file, HANDLE handle, std::string_view name, std::string entry, bool writing) {
   FileIdentity identity;
   Error error =
       GetFileType(handle) == FILE_TYPE_DISK ? identityFrom(handle, identity) : kAccessDenied;
+  if (error == kOk && writing && identity.mode == kReadOnlyMode) error = kAccessDenied;
   int fd = -1;
   if (error == kOk) {
     fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
@@ -95,11 +97,10 @@ Error openResolved(File& file, std::string_view name, DWORD access) {
   std::string entry = resolveName(name);
   const HANDLE handle = openHandle(entry, access, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
-  return adopt(file, handle, name, std::move(entry));
+  return adopt(file, handle, name, std::move(entry), (access & GENERIC_WRITE) != 0);
 }
 
 void closeRefused(File& file) {
-  _close(file.fd);
   file = File{};
 }
 
@@ -121,6 +122,10 @@ OVERLAPPED at(uint64_t offset) {
 }
 
 }  // namespace
+
+void releaseDescriptor(int fd) {
+  _close(fd);
+}
 
 HANDLE handleOf(const File& file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(file.fd));
@@ -163,7 +168,7 @@ Error syncData(const File& file) {
 
 Error closeDescriptor(File& file) {
   // Closing the descriptor closes its handle.
-  if (_close(file.fd) != 0) return kFileNotOpen;
+  if (_close(file.fd.take()) != 0) return kFileNotOpen;
   return kOk;
 }
 
@@ -183,7 +188,7 @@ Error create(File& file, std::string_view name, std::span<const FileIdentity> gu
     HANDLE handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (handle != INVALID_HANDLE_VALUE) {
       // Truncated only once it is known to be a file on a disk and none of the guarded.
-      if (const Error error = adopt(file, handle, name, entry); error != kOk) return error;
+      if (const Error error = adopt(file, handle, name, entry, true); error != kOk) return error;
       for (const FileIdentity& kept : guarded) {
         if (sameFile(file.identity, kept)) {
           closeRefused(file);
@@ -198,7 +203,8 @@ Error create(File& file, std::string_view name, std::span<const FileIdentity> gu
     }
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return lastWindowsError();
     handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-    if (handle != INVALID_HANDLE_VALUE) return adopt(file, handle, name, entry);
+    // A new file is ours to write.
+    if (handle != INVALID_HANDLE_VALUE) return adopt(file, handle, name, entry, false);
     if (GetLastError() != ERROR_FILE_EXISTS) return lastWindowsError();
   }
   return kAccessDenied;
@@ -222,7 +228,7 @@ Error createFresh(File& file, std::string_view name) {
   // Whatever appears under the name meanwhile is not written through: the creation fails.
   const HANDLE handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
-  return adopt(file, handle, name, entry);
+  return adopt(file, handle, name, entry, false);
 }
 
 // Windows has no file that lives without a name until it is given one: the named temporary file

@@ -29,6 +29,10 @@ std::optional<std::vector<uint8_t>> dosBytes(const KEY_EVENT_RECORD& key) {
   const WORD virtualKey = key.wVirtualKeyCode;
   if (virtualKey == VK_TAB && held.shift) return std::vector<uint8_t>{0, kScanShiftTab};
   if (character != 0 && !altAlone) {
+    // Enter, Esc, Backspace and the Ctrl-letters are their control bytes.
+    if (character < 0x20 || character == 0x7F) {
+      return std::vector<uint8_t>{static_cast<uint8_t>(character)};
+    }
     if (const std::optional<uint8_t> byte = cp437FromCodePoint(static_cast<char32_t>(character))) {
       return std::vector<uint8_t>{*byte};
     }

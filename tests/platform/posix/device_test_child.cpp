@@ -1,4 +1,4 @@
-#include "tests/platform/device_test_child.h"
+#include "tests/platform/posix/device_test_child.h"
 
 #include <fcntl.h>
 #include <poll.h>

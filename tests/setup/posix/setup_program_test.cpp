@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "setup_screen.h"
+#include "tests/setup/setup_screen.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
 #include "tests/support/table_cases.h"

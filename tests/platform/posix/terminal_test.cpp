@@ -12,7 +12,7 @@
 #include <csignal>
 #include <string>
 
-#include "tests/platform/device_test_child.h"
+#include "tests/platform/posix/device_test_child.h"
 #include "virtual_terminal.h"
 
 namespace skorv {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/dos/dos_file.h"
 #include "tests/support/raw_files_test.h"
 
+// Entries that differ in case alone: a directory of a Linux file system holds them, one of Windows
+// does not.
 namespace dos {
 namespace {
 
@@ -40,6 +44,27 @@ TEST_F(Resolution, MatchesIgnoringAsciiCase) {
     for (const std::string& entry : c.entries) put(entry, entry);
     EXPECT_EQ(resolveName(c.name), c.expected) << c.what;
   }
+}
+
+class DosCaseEntries : public test_support::RawFilesTest {};
+
+using Names = std::vector<std::string>;
+
+// (Windows itself changes the spelling too; wine keeps the old one.)
+TEST_F(DosCaseEntries, RenameToAnotherCaseOfItselfChangesTheSpelling) {
+  put("user.ctl", "users");
+  EXPECT_EQ(renameNoReplace("USER.CTL", "USER.CTL"), kOk);
+  EXPECT_EQ(listing(), Names{"USER.CTL"});
+  EXPECT_EQ(text("USER.CTL"), "users");
+}
+
+TEST_F(DosCaseEntries, RenameToAnotherCaseIsRefusedWhenASecondEntryHasThatName) {
+  put("USER.CTL", "upper");
+  put("user.ctl", "lower");
+  EXPECT_EQ(renameNoReplace("USER.CTL", "User.Ctl"), kAccessDenied);
+  EXPECT_EQ(listing(), (Names{"USER.CTL", "user.ctl"}));
+  EXPECT_EQ(text("USER.CTL"), "upper");
+  EXPECT_EQ(text("user.ctl"), "lower");
 }
 
 }  // namespace

@@ -231,6 +231,20 @@ TEST_F(DosFile, AMovedFileIsOwnedByItsNewHolderAlone) {
   EXPECT_EQ(text("MOVED.TXT"), "held");
 }
 
+// A run that stops leaves its files unclosed: they give up their descriptors as they go, and
+// what was only buffered is not written, as at any stop.
+TEST_F(DosFile, AFileThatGoesUnclosedClosesItsDescriptorAndWritesNothingBuffered) {
+  int fd = -1;
+  {
+    File f;
+    ASSERT_EQ(create(f, "LEFT.TXT"), kOk);
+    ASSERT_EQ(write(f, "buffered"), kOk);
+    fd = f.fd;
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(text("LEFT.TXT"), "");
+}
+
 TEST_F(DosFile, CreateOverAnotherCaseReusesAndTruncatesThatEntry) {
   put("user.ctl", "an older and longer user file");
   File f;
