@@ -58,25 +58,39 @@ void measureWindow(Terminal& t) {
   resetCells(t.grid, t.size.columns, t.size.rows);
 }
 
-// Writes the grid's changed cells into the console and puts its cursor where the grid has it.
+// Writes the grid's changed cells into the console, as one rectangle that holds them all (wine's
+// console draws a frame written row by row in wrong colours), and puts its cursor where the grid
+// has it.
 void showChanges(Terminal& t) {
   const std::vector<RowChange> changes = takeChanges(t.grid);
-  std::vector<CHAR_INFO> row;
+  RowChange columns{t.grid.columns, -1};
+  int top = t.grid.rows;
+  int bottom = -1;
   for (int y = 0; y < t.grid.rows; ++y) {
     const RowChange change = changes[static_cast<size_t>(y)];
     if (change.first > change.last) continue;
-    row.clear();
-    for (int x = change.first; x <= change.last; ++x) {
-      const TerminalCell& cell = t.grid.cells[static_cast<size_t>(y * t.grid.columns + x)];
-      CHAR_INFO info{};
-      info.Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
-      info.Attributes = cell.colours;
-      row.push_back(info);
+    columns = {std::min(columns.first, change.first), std::max(columns.last, change.last)};
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (bottom >= 0) {
+    const int width = columns.last - columns.first + 1;
+    std::vector<CHAR_INFO> cells;
+    cells.reserve(static_cast<size_t>(width * (bottom - top + 1)));
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = columns.first; x <= columns.last; ++x) {
+        const TerminalCell& cell = t.grid.cells[static_cast<size_t>(y * t.grid.columns + x)];
+        CHAR_INFO info{};
+        info.Char.UnicodeChar = static_cast<wchar_t>(cell.glyph);
+        info.Attributes = cell.colours;
+        cells.push_back(info);
+      }
     }
-    const auto left = static_cast<SHORT>(t.window.X + change.first);
-    const auto top = static_cast<SHORT>(t.window.Y + y);
-    SMALL_RECT region{left, top, static_cast<SHORT>(t.window.X + change.last), top};
-    WriteConsoleOutputW(t.saved.output, row.data(), COORD{static_cast<SHORT>(row.size()), 1},
+    SMALL_RECT region{
+        static_cast<SHORT>(t.window.X + columns.first), static_cast<SHORT>(t.window.Y + top),
+        static_cast<SHORT>(t.window.X + columns.last), static_cast<SHORT>(t.window.Y + bottom)};
+    WriteConsoleOutputW(t.saved.output, cells.data(),
+                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(bottom - top + 1)},
                         COORD{0, 0}, &region);
   }
   const int x = std::min(t.grid.cursorX, t.grid.columns - 1);

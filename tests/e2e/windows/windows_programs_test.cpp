@@ -1,0 +1,252 @@
+// skorv.exe and install.exe under wine, in the same pseudo-terminal and terminal emulator as the
+// Linux programs and side by side with them: the same screens, exit codes and files.
+//
+// Run by scripts/windows-test, which says where the Windows programs are: SKORV_WINDOWS_BUILD,
+// the Windows build directory; SKORV_WINE_RUN, the wine runner; WINEPREFIX, wine's files.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/fault_board.h"
+#include "tests/support/table_cases.h"
+
+namespace e2e {
+namespace {
+
+std::string fromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The program as wine runs it. The child's environment is a clean one, so wine is told where its
+// files are, and that the terminal takes UTF-8 (wine's console writes its cells in the locale's
+// character set).
+ChildOptions windowsProgram(const std::string& name, const BoardDir& board) {
+  return {.program = fromEnvironment("SKORV_WINE_RUN"),
+          .arguments = {fromEnvironment("SKORV_WINDOWS_BUILD") + "/" + name + ".exe"},
+          .directory = board.path,
+          .environment = {"WINEPREFIX=" + fromEnvironment("WINEPREFIX"), "WINEDEBUG=-all",
+                          "LANG=C.UTF-8"}};
+}
+
+ChildOptions linuxProgram(const std::string& name, const BoardDir& board) {
+  return {.program = builtProgram(name), .directory = board.path};
+}
+
+class WindowsPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fromEnvironment("SKORV_WINDOWS_BUILD").empty() ||
+        fromEnvironment("SKORV_WINE_RUN").empty()) {
+      FAIL() << "SKORV_WINDOWS_BUILD and SKORV_WINE_RUN must name the Windows build and wine";
+    }
+  }
+};
+
+// Every file of the directory with its bytes (nullopt for a directory).
+std::map<std::string, std::optional<std::string>> filesOf(const BoardDir& board) {
+  std::map<std::string, std::optional<std::string>> files;
+  for (const std::string& name : entries(board)) files[name] = fileBytes(board, name);
+  return files;
+}
+
+// The screens show the same text, the text in the same colours. The colours of blank cells are not
+// compared: wine's console, drawing its cells on a terminal, leaves a blank that follows a row's
+// trailing blanks in the colour before them (the console holds the right one). The Windows
+// console has no blinking: a blinking cell shows steadily there.
+::testing::AssertionResult sameScreen(const ScreenSnapshot& linux, const ScreenSnapshot& windows) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const TextCell& a = linux.cells[static_cast<size_t>((row - 1) * kColumns + column)];
+      const TextCell& b = windows.cells[static_cast<size_t>((row - 1) * kColumns + column)];
+      const bool coloursDiffer = a.foreground != b.foreground || a.background != b.background;
+      if (a.glyph != b.glyph || (a.glyph != U' ' && coloursDiffer)) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " column " << column + 1 << " differs\nLinux:\n"
+               << dump(linux) << "Windows:\n"
+               << dump(windows);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct SideBySide {
+  Ended linux;
+  Ended windows;
+  std::map<std::string, std::optional<std::string>> linuxFiles;
+  std::map<std::string, std::optional<std::string>> windowsFiles;
+};
+
+// skorv on two boards made alike, the Linux program on one and the Windows one on the other.
+SideBySide runSkorvOnBoth(const std::function<void(const BoardDir&)>& make) {
+  SideBySide runs;
+  BoardDir linuxBoard;
+  BoardDir windowsBoard;
+  make(linuxBoard);
+  make(windowsBoard);
+  runs.linux = runToEnd(linuxProgram("skorv", linuxBoard));
+  runs.windows = runToEnd(windowsProgram("skorv", windowsBoard));
+  runs.linuxFiles = filesOf(linuxBoard);
+  runs.windowsFiles = filesOf(windowsBoard);
+  return runs;
+}
+
+void expectAlike(const SideBySide& runs) {
+  EXPECT_EQ(runs.windows.status, runs.linux.status);
+  EXPECT_TRUE(sameScreen(runs.linux.screen, runs.windows.screen));
+}
+
+TEST_F(WindowsPrograms, ARewritingRunLeavesTheSameFilesAndScreen) {
+  const RewritingBoard b = rewritingBoard();
+  const SideBySide runs = runSkorvOnBoth([&](const BoardDir& board) { putBoard(board, b); });
+  EXPECT_EQ(runs.linux.status, exitedWith(0));
+  expectAlike(runs);
+  EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.newUsers);
+  EXPECT_EQ(runs.windowsFiles.at(kBackup), b.users);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+TEST_F(WindowsPrograms, AReadOnlyBackupStopsBothWith5AndKeepsTheUserFile) {
+  const RewritingBoard b = rewritingBoard();
+  const SideBySide runs = runSkorvOnBoth([&](const BoardDir& board) {
+    putBoard(board, b);
+    makeReadOnly(board, kBackup);
+  });
+  EXPECT_EQ(runs.linux.status, exitedWith(5));
+  EXPECT_NE(runtimeErrorRow(runs.windows.screen, 5), 0) << dump(runs.windows.screen);
+  expectAlike(runs);
+  EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.users);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+// A small tmpfs over a directory, in the mount namespace the wine server shares (a namespace of the
+// test's own would hide it from the server, which resolves the programs' current directory).
+// Needs root, as any mount.
+struct SharedTmpfs {
+  std::filesystem::path path;
+  std::string skipReason;  // why it could not be mounted; empty when it is
+  SharedTmpfs(const std::filesystem::path& where, long pages) : path(where) {
+    const std::string options = "size=" + std::to_string(pages * sysconf(_SC_PAGESIZE));
+    if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      skipReason = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
+    }
+  }
+  ~SharedTmpfs() {
+    if (skipReason.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+  SharedTmpfs(const SharedTmpfs&) = delete;
+  SharedTmpfs& operator=(const SharedTmpfs&) = delete;
+};
+
+// A disk that fills up: the board on a small tmpfs, SKORV.CFG and USER.CTL a page each, each
+// output file taking a page as it is flushed.
+struct FullDiskCase {
+  const char* name;
+  const char* file;  // the file that finds the disk full
+  long freePages;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const FullDiskCase kFullDisks[] = {
+    {"PlainBulletin", "SKORV.bbs", 0},
+    {"TemporaryUserFile", "$$USER!.CTL", 2},
+    {"ReinstatementReport", "SKORVOFF.RPT", 4},
+};
+
+class WindowsProgramsOnAFullDisk : public WindowsPrograms,
+                                   public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(WindowsProgramsOnAFullDisk, StopWith101AsOnLinux) {
+  const FullDiskCase c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  SideBySide runs;
+  for (bool windows : {false, true}) {
+    BoardDir board;
+    SharedTmpfs tmpfs(board.path, 2 + c.freePages);
+    if (!tmpfs.skipReason.empty()) GTEST_SKIP() << tmpfs.skipReason;
+    writeFile(board, kConfigFile, b.config);
+    writeFile(board, kUserFile, b.users);
+    (windows ? runs.windows : runs.linux) =
+        runToEnd(windows ? windowsProgram("skorv", board) : linuxProgram("skorv", board));
+    (windows ? runs.windowsFiles : runs.linuxFiles) = filesOf(board);
+  }
+  EXPECT_EQ(runs.linux.status, exitedWith(101));
+  const int row = runtimeErrorRow(runs.windows.screen, 101);
+  ASSERT_NE(row, 0) << dump(runs.windows.screen);
+  EXPECT_NE(rowText(runs.windows.screen, row).find(c.file), std::string::npos);
+  expectAlike(runs);
+  EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.users);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutput, WindowsProgramsOnAFullDisk, ::testing::ValuesIn(kFullDisks),
+                         test_support::caseName<FullDiskCase>);
+
+// True once the title picture's braille is on the screen.
+bool titleShown(const PtySession& session) {
+  for (const TextCell& cell : snapshot(session).cells) {
+    if (cell.glyph >= U'\u2801' && cell.glyph <= U'\u28FF') return true;
+  }
+  return false;
+}
+
+TEST_F(WindowsPrograms, CtrlCAtTheTitleEndsWith255AndKeepsTheFiles) {
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  PtyStart start = startPty(windowsProgram("skorv", board));
+  ASSERT_TRUE(start.session) << start.error;
+  PtySession& session = *start.session;
+  for (int wait = 0; wait < 200 && !titleShown(session) && !session.ended; ++wait) {
+    pump(session, Milliseconds(50));
+  }
+  ASSERT_TRUE(titleShown(session)) << dump(snapshot(session));
+  EXPECT_TRUE(sendKeys(session, "\x03"));
+  const Ended end = finish(session);
+  EXPECT_EQ(end.status, exitedWith(255));
+  EXPECT_NE(rowText(end.screen, end.screen.cursorRow - 1).find("^C"), std::string::npos)
+      << dump(end.screen);
+  EXPECT_TRUE(holds(board, kUserFile, b.users));
+  EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
+  EXPECT_TRUE(holds(board, kConfigFile, b.config));
+}
+
+TEST_F(WindowsPrograms, InstallShowsTheSameMenuAndEWritesTheSameFile) {
+  BoardDir linuxBoard;
+  BoardDir windowsBoard;
+  std::map<std::string, std::optional<std::string>> files[2];
+  ScreenSnapshot menus[2];
+  for (int side = 0; side < 2; ++side) {
+    const BoardDir& board = side == 0 ? linuxBoard : windowsBoard;
+    PtyStart start =
+        startPty(side == 0 ? linuxProgram("install", board) : windowsProgram("install", board));
+    ASSERT_TRUE(start.session) << start.error;
+    PtySession& session = *start.session;
+    ASSERT_TRUE(waitForText(session, "CHOOSE OPTION TO CHANGE", kProgramTimeout));
+    pump(session, Milliseconds(200));
+    menus[side] = snapshot(session);
+    EXPECT_TRUE(sendKeys(session, "E"));
+    EXPECT_EQ(waitForExit(session, kProgramTimeout), exitedWith(0));
+    files[side] = filesOf(board);
+  }
+  EXPECT_TRUE(sameScreen(menus[0], menus[1]));
+  ASSERT_EQ(files[1].count("SKORV.cfg"), 1u);
+  EXPECT_EQ(files[1].at("SKORV.cfg")->size(), 39u);
+  EXPECT_EQ(files[1], files[0]);
+}
+
+}  // namespace
+}  // namespace e2e
