@@ -224,13 +224,36 @@ TEST_F(WindowsPrograms, CtrlCAtTheTitleEndsWith255AndKeepsTheFiles) {
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
-TEST_F(WindowsPrograms, InstallShowsTheSameMenuAndEWritesTheSameFile) {
-  BoardDir linuxBoard;
-  BoardDir windowsBoard;
-  std::map<std::string, std::optional<std::string>> files[2];
+// The setup program with E on a board without a settings file, and on one whose file is
+// read-only (shown as missing; the write stops with 5 and the file stays).
+struct InstallCase {
+  const char* name;
+  bool readOnlySettings;
+  int exitCode;
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const InstallCase kInstallCases[] = {
+    {"NoSettingsFile", false, 0},
+    {"ReadOnlySettingsFile", true, 5},
+};
+
+class WindowsInstall : public WindowsPrograms, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
+  const InstallCase c = GetParam();
+  const std::string oldSettings = configBytes(rewritingConfig());
   ScreenSnapshot menus[2];
+  SideBySide runs;
   for (int side = 0; side < 2; ++side) {
-    const BoardDir& board = side == 0 ? linuxBoard : windowsBoard;
+    BoardDir board;
+    if (c.readOnlySettings) {
+      writeFile(board, "SKORV.cfg", oldSettings);
+      makeReadOnly(board, "SKORV.cfg");
+    }
     PtyStart start =
         startPty(side == 0 ? linuxProgram("install", board) : windowsProgram("install", board));
     ASSERT_TRUE(start.session) << start.error;
@@ -239,14 +262,23 @@ TEST_F(WindowsPrograms, InstallShowsTheSameMenuAndEWritesTheSameFile) {
     pump(session, Milliseconds(200));
     menus[side] = snapshot(session);
     EXPECT_TRUE(sendKeys(session, "E"));
-    EXPECT_EQ(waitForExit(session, kProgramTimeout), exitedWith(0));
-    files[side] = filesOf(board);
+    (side == 0 ? runs.linux : runs.windows) = finish(session);
+    (side == 0 ? runs.linuxFiles : runs.windowsFiles) = filesOf(board);
   }
   EXPECT_TRUE(sameScreen(menus[0], menus[1]));
-  ASSERT_EQ(files[1].count("SKORV.cfg"), 1u);
-  EXPECT_EQ(files[1].at("SKORV.cfg")->size(), 39u);
-  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(runs.linux.status, exitedWith(c.exitCode));
+  expectAlike(runs);
+  ASSERT_EQ(runs.windowsFiles.count("SKORV.cfg"), 1u);
+  if (c.readOnlySettings) {
+    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg"), oldSettings);
+  } else {
+    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg")->size(), 39u);
+  }
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, WindowsInstall, ::testing::ValuesIn(kInstallCases),
+                         test_support::caseName<InstallCase>);
 
 }  // namespace
 }  // namespace e2e
