@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string_view>
 
@@ -20,10 +19,6 @@ struct HandlerTerminal {
   termios raw{};
 };
 HandlerTerminal handlerTerminal;
-
-// kBreakSignal and kRepaintSignal, set by the handlers and taken by the device.
-std::atomic<unsigned> pending{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "the bits are set in signal handlers");
 
 constexpr std::string_view kResetSequence = "\x1b[0m\x1b[?25h";
 // A terminal that takes nothing (an ssh session that stopped flowing) is given up after this.
@@ -50,11 +45,11 @@ void restoreTerminalMode() {
 }
 
 void onInterrupt(int) {
-  pending.fetch_or(kBreakSignal);
+  raiseSignalBits(kBreakSignal);
 }
 
 void onResize(int) {
-  pending.fetch_or(kRepaintSignal);
+  raiseSignalBits(kRepaintSignal);
 }
 
 void onTerminate(int signo) {
@@ -65,7 +60,7 @@ void onTerminate(int signo) {
 void onResume(int) {
   const int savedErrno = errno;
   if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSADRAIN, &handlerTerminal.raw);
-  pending.fetch_or(kRepaintSignal);
+  raiseSignalBits(kRepaintSignal);
   errno = savedErrno;
 }
 
@@ -98,7 +93,7 @@ void onStop(int signo) {
   // Resumed, or the stop was discarded (a process group without a parent shell to resume it):
   // raw mode again either way, and the screen repainted.
   if (handlerTerminal.fd >= 0) tcsetattr(handlerTerminal.fd, TCSANOW, &handlerTerminal.raw);
-  pending.fetch_or(kRepaintSignal);
+  raiseSignalBits(kRepaintSignal);
   const struct sigaction ours = actionFor(onStop);
   sigaction(signo, &ours, nullptr);
   errno = savedErrno;
@@ -146,24 +141,6 @@ void endAbnormally(std::string_view line, int exitCode) {
   writeWithoutBlocking(fd, line, deadline);
   writeWithoutBlocking(fd, handlerTerminal.fd >= 0 ? "\r\n" : "\n", deadline);
   _exit(exitCode);
-}
-
-const std::atomic<unsigned>& pendingSignals() {
-  return pending;
-}
-bool takeBreakSignal() {
-  // The plain load keeps the common case (no Ctrl-C) free of a locked instruction.
-  return (pending.load(std::memory_order_relaxed) & kBreakSignal) != 0 &&
-         (pending.fetch_and(~kBreakSignal) & kBreakSignal) != 0;
-}
-bool breakSignalPending() {
-  return (pending.load() & kBreakSignal) != 0;
-}
-bool takeRepaintSignal() {
-  return (pending.fetch_and(~kRepaintSignal) & kRepaintSignal) != 0;
-}
-bool repaintSignalPending() {
-  return (pending.load() & kRepaintSignal) != 0;
 }
 
 sigset_t blockWaitSignals() {

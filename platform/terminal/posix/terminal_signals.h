@@ -1,5 +1,6 @@
-// The signals the console device answers, and the process-wide state their handlers use: the
-// Ctrl-Break and repaint bits and a copy of the terminal modes to restore or set again.
+// The signals the console device answers, and the process-wide state their handlers use: a copy
+// of the terminal modes to restore or set again. They raise the device's signal bits
+// (signal_bits.h).
 //
 // SIGINT sets the break bit. With a terminal: every other signal that would end the process
 // (kTerminatingSignals) resets the attributes, restores the saved mode and ends the process with
@@ -13,11 +14,11 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <atomic>
 #include <iterator>
 #include <string_view>
 
 #include "platform/screen/console_device.h"
+#include "platform/terminal/signal_bits.h"
 
 namespace skorv {
 
@@ -44,16 +45,6 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
                              const termios& raw);
 // Puts back the handlers kept in `saved` and forgets the terminal.
 void restoreHandlers(const SavedHandlers& saved);
-
-// The signal bits (kBreakSignal, kRepaintSignal) that wait to be taken, for ConsoleDevice::signals.
-const std::atomic<unsigned>& pendingSignals();
-// True once for each Ctrl-C since the last call.
-bool takeBreakSignal();
-// True while a Ctrl-C has not been taken.
-bool breakSignalPending();
-// True once after a resize or a resume: the terminal must be repainted whole.
-bool takeRepaintSignal();
-bool repaintSignalPending();
 
 // Blocks the signals that end a wait (Ctrl-C, resize, resume) and returns the mask they were
 // blocked from, to wait with (ppoll) and to restore afterwards.

@@ -7,7 +7,6 @@
 namespace skorv {
 namespace {
 
-std::atomic<unsigned> pending{0};
 // The console an abnormal end restores; null without one.
 std::atomic<const SavedConsole*> handlerConsole{nullptr};
 HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -16,7 +15,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      pending.fetch_or(kBreakSignal);
+      raiseSignalBits(kBreakSignal);
       SetEvent(wake);
       return TRUE;
     default:
@@ -53,22 +52,6 @@ void restoreConsole(const SavedConsole& console) {
   SetConsoleCursorInfo(console.output, &console.cursor);
 }
 
-const std::atomic<unsigned>& pendingSignals() {
-  return pending;
-}
-bool takeBreakSignal() {
-  return (pending.load(std::memory_order_relaxed) & kBreakSignal) != 0 &&
-         (pending.fetch_and(~kBreakSignal) & kBreakSignal) != 0;
-}
-bool breakSignalPending() {
-  return (pending.load() & kBreakSignal) != 0;
-}
-bool takeRepaintSignal() {
-  return (pending.fetch_and(~kRepaintSignal) & kRepaintSignal) != 0;
-}
-void requestRepaint() {
-  pending.fetch_or(kRepaintSignal);
-}
 HANDLE wakeEvent() {
   return wake;
 }

@@ -1,6 +1,6 @@
 // The console events the Windows console device answers, and the process-wide state their handler
-// uses: the Ctrl-Break and repaint bits, an event that wakes a waiting device, and the console
-// modes to restore.
+// uses: an event that wakes a waiting device, and the console modes to restore. The handler
+// raises the device's signal bits (signal_bits.h).
 //
 // Ctrl-C and Ctrl-Break set the break bit and wake the wait (the handler runs on a thread of its
 // own). A console that is closed, a logoff or a shutdown restores the console first and then
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/screen/console_device.h"
+#include "platform/terminal/signal_bits.h"
 
 namespace skorv {
 
@@ -35,12 +36,6 @@ void removeBreakHandler();
 // Puts the console's input mode, text attributes and cursor back as they were.
 void restoreConsole(const SavedConsole& console);
 
-// The signal bits (kBreakSignal, kRepaintSignal) that wait to be taken, for ConsoleDevice::signals.
-const std::atomic<unsigned>& pendingSignals();
-bool takeBreakSignal();
-bool breakSignalPending();
-bool takeRepaintSignal();
-void requestRepaint();
 // Set when a Ctrl-C arrives: a wait on it ends at once.
 HANDLE wakeEvent();
 

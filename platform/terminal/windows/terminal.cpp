@@ -123,7 +123,7 @@ bool readEvents(Terminal& t) {
     if (!ReadConsoleInputW(t.saved.input, records, std::min<DWORD>(count, 64), &read)) return false;
     for (DWORD i = 0; i < read; ++i) {
       if (records[i].EventType == KEY_EVENT) appendDosKey(records[i].Event.KeyEvent, keys);
-      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) requestRepaint();
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) raiseSignalBits(kRepaintSignal);
     }
     count -= read;
     if (read == 0) break;
@@ -156,7 +156,7 @@ bool waitForEvents(Terminal& t, DWORD milliseconds) {
   const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds);
   if (waited == WAIT_FAILED) return false;
   if (!readEvents(t)) return false;
-  if ((pendingSignals().load() & kRepaintSignal) != 0) repaintLastFrame(t);
+  if (repaintSignalPending()) repaintLastFrame(t);
   return true;
 }
 
