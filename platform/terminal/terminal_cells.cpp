@@ -132,7 +132,7 @@ size_t takeCharacter(TerminalCells& grid, std::string_view bytes) {
                         : lead >= 0xC0 ? 2
                                        : 1;
   if (bytes.size() < length) return 0;
-  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  char32_t point = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
   for (size_t i = 1; i < length; ++i) {
     point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
   }
