@@ -1,5 +1,3 @@
-#include "platform/terminal/terminal.h"
-
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,13 +9,14 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/plain_device.h"
 #include "platform/terminal/posix/terminal_signals.h"
 #include "platform/terminal/posix/waiting.h"
-#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_system.h"
 
 namespace skorv {
 
+// The controlling terminal, opened twice: for output and modes, and for input.
 struct Terminal {
   int fd = -1;  // output and modes
   // The same terminal opened again, non-blocking, for input. A wait that saw input arrive does
@@ -26,18 +25,14 @@ struct Terminal {
   int inputFd = -1;
   termios original{};  // the mode found at open, restored at close
   SavedHandlers handlers;
-  TerminalSize size;
-  ShownFrame shown;
-  std::string output;          // the bytes of one frame, written at once
+  TerminalFrame frame;
   std::vector<uint8_t> input;  // bytes read from the terminal, not yet decoded
   std::deque<uint8_t> keys;    // decoded DOS key bytes, not yet read
-  int64_t lastFrameNanoseconds = 0;
 };
 
 namespace {
 
-constexpr int64_t kFrameNanoseconds = 16'000'000;  // about 60 frames a second
-constexpr int kEscapeTimeoutMilliseconds = 40;     // an Esc alone for this long is the Esc key
+constexpr int kEscapeTimeoutMilliseconds = 40;  // an Esc alone for this long is the Esc key
 constexpr std::string_view kBell = "\a";
 // A terminal opened non-blocking by another program that takes nothing for this long is given up.
 constexpr int kFullTerminalMilliseconds = 1000;
@@ -64,38 +59,10 @@ TerminalSize querySize(int fd) {
   return size;
 }
 
-int64_t coarseNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Writes every byte. Gives up on an error (the terminal has gone away), on a write that takes
 // nothing, and when a terminal opened non-blocking by someone else stays full for a second.
 void writeAll(int fd, std::string_view bytes) {
   writeBefore(fd, bytes, deadlineAfter(kFullTerminalMilliseconds));
-}
-
-void flushOutput(Terminal& t) {
-  writeAll(t.fd, t.output);
-  t.output.clear();
-}
-
-// Renders `screen` and sends the frame; after a resize or a resume, the whole of it.
-void sendFrame(Terminal& t, Screen& screen) {
-  if (takeRepaintSignal()) {
-    t.size = querySize(t.fd);
-    t.shown.valid = false;
-  }
-  renderScreen(t.shown, screen, t.size.columns, t.size.rows, t.output);
-  flushOutput(t);
-}
-
-// Shows the last frame sent again, whole (after a resize or resume during a wait).
-void repaintLastFrame(Terminal& t) {
-  Screen screen = screenShowing(t.shown.cells, t.shown.modelCursorX, t.shown.modelCursorY);
-  t.shown.valid = false;
-  sendFrame(t, screen);
 }
 
 // Reads what the terminal has into the input queue. False when the terminal has gone away.
@@ -144,49 +111,31 @@ int nextKey(Terminal& t, const sigset_t& waitMask) {
   }
 }
 
-// Sends a frame when `now` or when the last one is a frame's time old.
-void terminalPresent(void* context, Screen& screen, bool now) {
-  auto& t = *static_cast<Terminal*>(context);
-  const int64_t time = coarseNanoseconds();
-  if (!now && time - t.lastFrameNanoseconds < kFrameNanoseconds) return;
-  t.lastFrameNanoseconds = time;
-  sendFrame(t, screen);
-}
+}  // namespace
 
-int terminalReadKey(void* context) {
-  auto& t = *static_cast<Terminal*>(context);
-  const sigset_t waitMask = blockWaitSignals();
-  const int key = nextKey(t, waitMask);
-  restoreSignalMask(waitMask);
-  return key;
-}
+namespace system {
 
-void terminalDiscardKeys(void* context) {
-  auto& t = *static_cast<Terminal*>(context);
-  t.keys.clear();
-  t.input.clear();
-  tcflush(t.fd, TCIFLUSH);
-}
-
-bool terminalTakeBreak(void*) {
-  return takeBreakSignal();
-}
-
-void terminalSleep(void* context, int milliseconds) {
-  auto& t = *static_cast<Terminal*>(context);
-  const timespec deadline = deadlineAfter(milliseconds);
-  while (!sleepUntil(deadline)) {
-    if (repaintSignalPending()) repaintLastFrame(t);
+Terminal* openTerminal() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  termios original{};
+  if (inputFd < 0 || tcgetattr(fd, &original) != 0) {
+    if (inputFd >= 0) close(inputFd);
+    close(fd);
+    return nullptr;
   }
-}
-
-void terminalBeep(void* context) {
-  writeAll(static_cast<Terminal*>(context)->fd, kBell);
+  const termios raw = rawMode(original);
+  auto* t = new Terminal{};
+  t->fd = fd;
+  t->inputFd = inputFd;
+  t->original = original;
+  installTerminalHandlers(t->handlers, fd, original, raw);
+  tcsetattr(fd, TCSADRAIN, &raw);
+  return t;
 }
 
 void closeTerminal(Terminal* t) {
-  appendLeavingSequence(t->shown, t->output);
-  flushOutput(*t);
   tcsetattr(t->fd, TCSADRAIN, &t->original);
   restoreHandlers(t->handlers);
   close(t->inputFd);
@@ -194,74 +143,58 @@ void closeTerminal(Terminal* t) {
   delete t;
 }
 
-}  // namespace
-
-ConsoleDevice openConsoleDevice() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return openPlainDevice();
-  const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  termios original{};
-  if (inputFd < 0 || tcgetattr(fd, &original) != 0) {
-    if (inputFd >= 0) close(inputFd);
-    close(fd);
-    return openPlainDevice();
-  }
-  const termios raw = rawMode(original);
-  auto* t = new Terminal{};
-  t->fd = fd;
-  t->inputFd = inputFd;
-  t->original = original;
-  t->size = querySize(fd);
-  installTerminalHandlers(t->handlers, fd, original, raw);
-  tcsetattr(fd, TCSADRAIN, &raw);
-
-  ConsoleDevice device;
-  device.context = t;
-  device.present = terminalPresent;
-  device.readKey = terminalReadKey;
-  device.discardKeys = terminalDiscardKeys;
-  device.takeBreak = terminalTakeBreak;
-  device.sleep = terminalSleep;
-  device.beep = terminalBeep;
-  device.signals = &pendingSignals();
-  device.shown = &t->shown;
-  return device;
+TerminalFrame& frameOf(Terminal& t) {
+  return t.frame;
 }
 
-void closeConsoleDevice(ConsoleDevice& device) {
-  if (Terminal* t = terminalOf(device)) {
-    closeTerminal(t);
-    device = ConsoleDevice{};
-  } else {
-    closePlainDevice(device);
+TerminalSize measure(Terminal& t) {
+  return querySize(t.fd);
+}
+
+void send(Terminal& t, std::string_view bytes) {
+  writeAll(t.fd, bytes);
+}
+
+// A resize or a resume arrives as a signal, which sets its bit by itself.
+void takeEvents(Terminal&) {}
+
+int64_t nowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int readKey(Terminal& t) {
+  const sigset_t waitMask = blockWaitSignals();
+  const int key = nextKey(t, waitMask);
+  restoreSignalMask(waitMask);
+  return key;
+}
+
+void discardKeys(Terminal& t) {
+  t.keys.clear();
+  t.input.clear();
+  tcflush(t.fd, TCIFLUSH);
+}
+
+void sleep(Terminal& t, int milliseconds) {
+  const timespec deadline = deadlineAfter(milliseconds);
+  while (!sleepUntil(deadline)) {
+    if (repaintSignalPending()) repaintLastFrame(t);
   }
 }
 
-Terminal* terminalOf(const ConsoleDevice& device) {
-  return device.present == terminalPresent ? static_cast<Terminal*>(device.context) : nullptr;
-}
-
-TerminalSize terminalSize(Terminal& terminal) {
-  return querySize(terminal.fd);
-}
-
-void writeTerminal(Terminal& terminal, std::string_view bytes) {
-  flushOutput(terminal);
-  writeAll(terminal.fd, bytes);
-  // What was written may have moved the cursor and changed the attribute.
-  terminal.shown.cursorX = -1;
-  terminal.shown.cursorY = -1;
-  terminal.shown.attribute = -1;
+void beep(Terminal& t) {
+  writeAll(t.fd, kBell);
 }
 
 // The reply is taken to begin at the first Esc that arrives after the query and to run until
 // isComplete accepts it; bytes before that Esc and after the end of the reply are keys typed
 // meanwhile and join the input queue. (A key typed in the middle of a reply is taken as part of
 // it.)
-bool queryTerminal(Terminal& terminal, std::string_view query, std::string& reply,
-                   bool (*isComplete)(std::string_view reply), int timeoutMilliseconds) {
-  flushOutput(terminal);
-  writeAll(terminal.fd, query);
+bool query(Terminal& terminal, std::string_view request, std::string& reply,
+           bool (*isComplete)(std::string_view reply), int timeoutMilliseconds) {
+  writeAll(terminal.fd, request);
   reply.clear();
   const timespec deadline = deadlineAfter(timeoutMilliseconds);
   const sigset_t waitMask = blockWaitSignals();
@@ -292,8 +225,5 @@ bool queryTerminal(Terminal& terminal, std::string_view query, std::string& repl
   return complete;
 }
 
-void invalidateTerminal(Terminal& terminal) {
-  terminal.shown.valid = false;
-}
-
+}  // namespace system
 }  // namespace skorv

@@ -1,5 +1,3 @@
-#include "platform/terminal/terminal.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -7,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-#include "platform/terminal/plain_device.h"
-#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_cells.h"
+#include "platform/terminal/terminal_system.h"
 #include "platform/terminal/windows/console_keys.h"
 #include "platform/terminal/windows/console_signals.h"
 
@@ -21,42 +19,17 @@ namespace skorv {
 // the console's buffer at the window's place.
 struct Terminal {
   SavedConsole saved;  // the modes found at open, restored at close
-  TerminalSize size;
+  TerminalFrame frame;
   COORD window{};  // the buffer cell at the window's upper-left corner
   TerminalCells grid;
   bool cursorVisible = true;  // as the console shows it
-  ShownFrame shown;
-  std::string output;        // the bytes of one frame, applied at once
-  std::deque<uint8_t> keys;  // decoded DOS key bytes, not yet read
-  int64_t lastFrameMilliseconds = 0;
+  std::deque<uint8_t> keys;   // decoded DOS key bytes, not yet read
 };
 
 namespace {
 
-constexpr int64_t kFrameMilliseconds = 16;  // about 60 frames a second
 constexpr std::string_view kBell = "\a";
 constexpr DWORD kInputMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
-
-TerminalSize querySize(HANDLE output) {
-  TerminalSize size;
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(output, &info)) {
-    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (columns > 0 && rows > 0) size = TerminalSize{columns, rows, 0, 0};
-  }
-  return size;
-}
-
-// Takes the window's size and place anew; the grid starts blank.
-void measureWindow(Terminal& t) {
-  t.size = querySize(t.saved.output);
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(t.saved.output, &info)) {
-    t.window = COORD{info.srWindow.Left, info.srWindow.Top};
-  }
-  resetCells(t.grid, t.size.columns, t.size.rows);
-}
 
 // Writes the grid's changed cells into the console, as one rectangle that holds them all (wine's
 // console draws a frame written row by row in wrong colours), and puts its cursor where the grid
@@ -104,13 +77,6 @@ void showChanges(Terminal& t) {
   }
 }
 
-void flushOutput(Terminal& t) {
-  if (t.output.empty()) return;
-  interpretBytes(t.grid, t.output);
-  t.output.clear();
-  showChanges(t);
-}
-
 // Takes every event the console holds without waiting: keys into the queue, a new window size
 // as a repaint. False when the console has gone away.
 bool readEvents(Terminal& t) {
@@ -132,23 +98,6 @@ bool readEvents(Terminal& t) {
   return true;
 }
 
-// Renders `screen` and sends the frame; after a resize, the whole of it.
-void sendFrame(Terminal& t, Screen& screen) {
-  if (takeRepaintSignal()) {
-    measureWindow(t);
-    t.shown.valid = false;
-  }
-  renderScreen(t.shown, screen, t.size.columns, t.size.rows, t.output);
-  flushOutput(t);
-}
-
-// Shows the last frame sent again, whole (after a resize during a wait).
-void repaintLastFrame(Terminal& t) {
-  Screen screen = screenShowing(t.shown.cells, t.shown.modelCursorX, t.shown.modelCursorY);
-  t.shown.valid = false;
-  sendFrame(t, screen);
-}
-
 // Waits until the console has input, a Ctrl-C arrives or `milliseconds` pass (INFINITE: no
 // limit), then takes what it holds. False when the console has gone away.
 bool waitForEvents(Terminal& t, DWORD milliseconds) {
@@ -160,20 +109,86 @@ bool waitForEvents(Terminal& t, DWORD milliseconds) {
   return true;
 }
 
-void terminalPresent(void* context, Screen& screen, bool now) {
-  auto& t = *static_cast<Terminal*>(context);
-  const auto time = static_cast<int64_t>(GetTickCount64());
-  if (!now && time - t.lastFrameMilliseconds < kFrameMilliseconds) return;
-  t.lastFrameMilliseconds = time;
-  // A resize is an input event: it is taken here too, so a long run without a wait sees it.
+HANDLE openConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+namespace system {
+
+Terminal* openTerminal() {
+  SavedConsole saved;
+  saved.input = openConsole(L"CONIN$");
+  saved.output = openConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (saved.input == INVALID_HANDLE_VALUE || saved.output == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(saved.input, &saved.inputMode) ||
+      !GetConsoleScreenBufferInfo(saved.output, &info) ||
+      !GetConsoleCursorInfo(saved.output, &saved.cursor)) {
+    if (saved.input != INVALID_HANDLE_VALUE) CloseHandle(saved.input);
+    if (saved.output != INVALID_HANDLE_VALUE) CloseHandle(saved.output);
+    return nullptr;
+  }
+  saved.textAttributes = info.wAttributes;
+  SetConsoleMode(saved.input, kInputMode);
+  auto* t = new Terminal{};
+  t->saved = saved;
+  t->cursorVisible = saved.cursor.bVisible != FALSE;
+  installBreakHandler(&t->saved);
+  return t;
+}
+
+void closeTerminal(Terminal* t) {
+  removeBreakHandler();
+  restoreConsole(t->saved);
+  CloseHandle(t->saved.input);
+  CloseHandle(t->saved.output);
+  delete t;
+}
+
+TerminalFrame& frameOf(Terminal& t) {
+  return t.frame;
+}
+
+// The console window's size. A window of another size or at another place in the buffer starts
+// a blank grid there.
+TerminalSize measure(Terminal& t) {
+  TerminalSize size;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(t.saved.output, &info)) return size;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (columns > 0 && rows > 0) size = TerminalSize{columns, rows, 0, 0};
+  const COORD window{info.srWindow.Left, info.srWindow.Top};
+  if (size.columns != t.grid.columns || size.rows != t.grid.rows || window.X != t.window.X ||
+      window.Y != t.window.Y) {
+    t.window = window;
+    resetCells(t.grid, size.columns, size.rows);
+  }
+  return size;
+}
+
+// The bytes are applied to the grid, and what they changed is written into the console.
+void send(Terminal& t, std::string_view bytes) {
+  interpretBytes(t.grid, bytes);
+  showChanges(t);
+}
+
+// A resize is an input event: it is taken at each frame too, so a long run without a wait sees
+// it.
+void takeEvents(Terminal& t) {
   readEvents(t);
-  sendFrame(t, screen);
+}
+
+int64_t nowMilliseconds() {
+  return static_cast<int64_t>(GetTickCount64());
 }
 
 // The next key byte; -1 when a Ctrl-C ended the wait (the console then acts on the break at once)
 // or the console has gone away.
-int terminalReadKey(void* context) {
-  auto& t = *static_cast<Terminal*>(context);
+int readKey(Terminal& t) {
   for (;;) {
     if (breakSignalPending()) return -1;
     if (!t.keys.empty()) {
@@ -185,18 +200,12 @@ int terminalReadKey(void* context) {
   }
 }
 
-void terminalDiscardKeys(void* context) {
-  auto& t = *static_cast<Terminal*>(context);
+void discardKeys(Terminal& t) {
   readEvents(t);
   t.keys.clear();
 }
 
-bool terminalTakeBreak(void*) {
-  return takeBreakSignal();
-}
-
-void terminalSleep(void* context, int milliseconds) {
-  auto& t = *static_cast<Terminal*>(context);
+void sleep(Terminal& t, int milliseconds) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
     if (!waitForEvents(t, static_cast<DWORD>(deadline - now))) {
@@ -206,99 +215,16 @@ void terminalSleep(void* context, int milliseconds) {
   }
 }
 
-void terminalBeep(void* context) {
-  writeBytes(static_cast<Terminal*>(context)->saved.output, kBell);
-}
-
-void closeTerminal(Terminal* t) {
-  appendLeavingSequence(t->shown, t->output);
-  flushOutput(*t);
-  removeBreakHandler();
-  restoreConsole(t->saved);
-  CloseHandle(t->saved.input);
-  CloseHandle(t->saved.output);
-  delete t;
-}
-
-HANDLE openConsole(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-}  // namespace
-
-ConsoleDevice openConsoleDevice() {
-  SavedConsole saved;
-  saved.input = openConsole(L"CONIN$");
-  saved.output = openConsole(L"CONOUT$");
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (saved.input == INVALID_HANDLE_VALUE || saved.output == INVALID_HANDLE_VALUE ||
-      !GetConsoleMode(saved.input, &saved.inputMode) ||
-      !GetConsoleScreenBufferInfo(saved.output, &info) ||
-      !GetConsoleCursorInfo(saved.output, &saved.cursor)) {
-    if (saved.input != INVALID_HANDLE_VALUE) CloseHandle(saved.input);
-    if (saved.output != INVALID_HANDLE_VALUE) CloseHandle(saved.output);
-    return openPlainDevice();
-  }
-  saved.textAttributes = info.wAttributes;
-  SetConsoleMode(saved.input, kInputMode);
-  auto* t = new Terminal{};
-  t->saved = saved;
-  t->cursorVisible = saved.cursor.bVisible != FALSE;
-  measureWindow(*t);
-  installBreakHandler(&t->saved);
-
-  ConsoleDevice device;
-  device.context = t;
-  device.present = terminalPresent;
-  device.readKey = terminalReadKey;
-  device.discardKeys = terminalDiscardKeys;
-  device.takeBreak = terminalTakeBreak;
-  device.sleep = terminalSleep;
-  device.beep = terminalBeep;
-  device.signals = &pendingSignals();
-  device.shown = &t->shown;
-  return device;
-}
-
-void closeConsoleDevice(ConsoleDevice& device) {
-  if (Terminal* t = terminalOf(device)) {
-    closeTerminal(t);
-    device = ConsoleDevice{};
-  } else {
-    closePlainDevice(device);
-  }
-}
-
-Terminal* terminalOf(const ConsoleDevice& device) {
-  return device.present == terminalPresent ? static_cast<Terminal*>(device.context) : nullptr;
-}
-
-TerminalSize terminalSize(Terminal& terminal) {
-  return querySize(terminal.saved.output);
-}
-
-void writeTerminal(Terminal& terminal, std::string_view bytes) {
-  flushOutput(terminal);
-  terminal.output = bytes;
-  flushOutput(terminal);
-  // What was written may have moved the cursor and changed the attribute.
-  terminal.shown.cursorX = -1;
-  terminal.shown.cursorY = -1;
-  terminal.shown.attribute = -1;
+void beep(Terminal& t) {
+  writeBytes(t.saved.output, kBell);
 }
 
 // The Windows console is not asked what it can show: no pixel encoder is built for Windows, and
 // the picture is drawn in symbols whatever the answer.
-bool queryTerminal(Terminal& terminal, std::string_view, std::string& reply,
-                   bool (*)(std::string_view), int) {
-  flushOutput(terminal);
+bool query(Terminal&, std::string_view, std::string& reply, bool (*)(std::string_view), int) {
   reply.clear();
   return false;
 }
 
-void invalidateTerminal(Terminal& terminal) {
-  terminal.shown.valid = false;
-}
-
+}  // namespace system
 }  // namespace skorv
