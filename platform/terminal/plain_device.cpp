@@ -1,17 +1,14 @@
 #include "platform/terminal/plain_device.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
+#include <cstdint>
 #include <cstdio>
 
-#include "platform/terminal/windows/console_signals.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/plain_system.h"
+#include "platform/terminal/signal_bits.h"
 
 namespace skorv {
 namespace {
-
-constexpr int kBreakKey = 3;  // what a wait cut short by Ctrl-C returns; the break flag tells
 
 void plainStream(void*, std::string_view bytes) {
   const std::string text = plainText(bytes);
@@ -23,11 +20,7 @@ void plainPresent(void*, Screen&, bool now) {
 }
 
 int plainReadKey(void*) {
-  if (breakSignalPending()) return kBreakKey;
-  unsigned char byte = 0;
-  DWORD read = 0;
-  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr) && read == 1) return byte;
-  return breakSignalPending() ? kBreakKey : -1;
+  return system::plainReadByte();
 }
 
 bool plainTakeBreak(void*) {
@@ -35,30 +28,43 @@ bool plainTakeBreak(void*) {
 }
 
 void plainSleep(void*, int milliseconds) {
-  Sleep(static_cast<DWORD>(milliseconds));
+  system::plainSleep(milliseconds);
 }
 
 }  // namespace
 
+std::string plainText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == '\r' || b == '\a' || b == '\b') continue;
+    if (b == '\n') {
+      text += '\n';
+    } else {
+      text += cp437Glyph(b);
+    }
+  }
+  return text;
+}
+
 ConsoleDevice openPlainDevice() {
-  // The lines are the same bytes as on any other system: a line feed stays a line feed.
-  _setmode(_fileno(stdout), _O_BINARY);
-  installBreakHandler(nullptr);
   ConsoleDevice device;
+  device.context = system::plainOpen();
   device.present = plainPresent;
   device.stream = plainStream;
   device.readKey = plainReadKey;
   device.takeBreak = plainTakeBreak;
   device.sleep = plainSleep;
   device.signals = &pendingSignals();
-  // Nothing typed ahead can be dropped from a stream that is not a console, and a log has no
+  // Nothing typed ahead can be dropped from a stream that is not a terminal, and a log has no
   // bell: discardKeys and beep do nothing.
   return device;
 }
 
 void closePlainDevice(ConsoleDevice& device) {
   std::fflush(stdout);
-  removeBreakHandler();
+  system::plainClose(device.context);
   device = ConsoleDevice{};
 }
 
