@@ -56,9 +56,40 @@ Error identityFrom(HANDLE handle, FileIdentity& identity) {
   return kOk;
 }
 
-bool isLink(const std::string& entry) {
-  const DWORD attributes = GetFileAttributesW(wideName(entry).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// The path the handle leads to, every link on the way resolved; empty when it cannot be told.
+std::wstring finalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+// True when the entry is a symbolic link or junction to the open file: it has the reparse
+// attribute, or the file lies elsewhere than in the current directory under that name. (wine
+// shows a Unix symbolic link as a plain file, with no reparse attribute; its final path is the
+// link's target.)
+bool reachedThroughLink(HANDLE handle, const std::string& entry) {
+  const std::wstring name = wideName(entry);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return true;
+  }
+  const HANDLE directory = CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return false;
+  const std::wstring expected = finalPath(directory) + L"\\" + name;
+  CloseHandle(directory);
+  const std::wstring actual = finalPath(handle);
+  if (actual.empty() || expected.size() == name.size() + 1) return false;
+  return CompareStringOrdinal(actual.c_str(), static_cast<int>(actual.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
 }
 
 HANDLE openHandle(const std::string& entry, DWORD access, DWORD disposition) {
@@ -86,7 +117,7 @@ Error adopt(File& file, HANDLE handle, std::string_view name, std::string entry,
   file = File{};
   file.fd = fd;
   file.name = std::string(name);
-  file.throughLink = !entry.empty() && isLink(entry);
+  file.throughLink = !entry.empty() && reachedThroughLink(handle, entry);
   file.entry = std::move(entry);
   file.identity = identity;
   file.size = identity.size;

@@ -52,10 +52,14 @@ class WindowsPrograms : public ::testing::Test {
   }
 };
 
-// Every file of the directory with its bytes (nullopt for a directory).
+// Every file of the directory with its bytes (nullopt for a directory). Names that begin with a
+// dot are left out: the harness makes the board the programs' home directory, and wine's services
+// may keep files there (.config, .local).
 std::map<std::string, std::optional<std::string>> filesOf(const BoardDir& board) {
   std::map<std::string, std::optional<std::string>> files;
-  for (const std::string& name : entries(board)) files[name] = fileBytes(board, name);
+  for (const std::string& name : entries(board)) {
+    if (name.front() != '.') files[name] = fileBytes(board, name);
+  }
   return files;
 }
 
@@ -126,6 +130,19 @@ TEST_F(WindowsPrograms, AReadOnlyBackupStopsBothWith5AndKeepsTheUserFile) {
   EXPECT_NE(runtimeErrorRow(runs.windows.screen, 5), 0) << dump(runs.windows.screen);
   expectAlike(runs);
   EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.users);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+TEST_F(WindowsPrograms, AUserFileThatIsASymbolicLinkIsNotReplacedAsOnLinux) {
+  const RewritingBoard b = rewritingBoard();
+  const SideBySide runs = runSkorvOnBoth([&](const BoardDir& board) {
+    putBoard(board, b);
+    std::filesystem::rename(board.path / kUserFile, board.path / "REAL.CTL");
+    std::filesystem::create_symlink("REAL.CTL", board.path / kUserFile);
+  });
+  EXPECT_EQ(runs.linux.status, exitedWith(78));
+  expectAlike(runs);
+  EXPECT_EQ(runs.windowsFiles.at("REAL.CTL"), b.users);
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
 
