@@ -260,7 +260,8 @@ TEST(InstallMenuTest, RefusalsBlinkRedForOneAndAHalfSeconds) {
     ASSERT_TRUE(shown);
     EXPECT_GE(shown->count(), 1300);
     EXPECT_LE(shown->count(), 5000);  // the exact 1500 ms is checked on the scripted device
-    EXPECT_TRUE(screenContains(snapshot(*session), kChooseOption));
+    // The menu comes back once the refusal is gone; it may take the next frame.
+    EXPECT_TRUE(waitForText(*session, kChooseOption, kProgramTimeout));
     EXPECT_EQ(writeAndRead(*session, board), configBytes(c.after));
   }
 }
