@@ -77,7 +77,10 @@ const CellsCase kCellsCases[] = {
     {"BlinkTakenAndNotShown", "\x1b[5;37;41mZ", 0, u'Z', 0x47, 1, true},
     {"TextPastTheLastColumnIsDropped", "\x1b[1;4Habcdef", 3, u'a', 0x07, 4, true},
     {"BackspaceAndCarriageReturn", "ab\bc\rd", 0, u'd', 0x07, 1, true},
-    {"UnknownSequencesAreSkippedWhole", "\x1b[?1049h\x1b" "7\x1b[3Kq", 0, u'q', 0x07, 1, true},
+    {"UnknownSequencesAreSkippedWhole",
+     "\x1b[?1049h\x1b"
+     "7\x1b[3Kq",
+     0, u'q', 0x07, 1, true},
     {"CursorHidden", "\x1b[?25lk", 0, u'k', 0x07, 1, false},
     {"BrailleBelowPlaneOne", "\xe2\xa3\xbf", 0, u'\u28FF', 0x07, 1, true},
     {"EraseUsesTheCurrentBackground", "x\x1b[44m\x1b[2J", 0, u' ', 0x17, 1, true},

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "tests/setup/setup_screen.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/common/scripted_device.h"
+#include "tests/setup/setup_screen.h"
 #include "tests/support/table_cases.h"
 
 namespace skorv {

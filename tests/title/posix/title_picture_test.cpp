@@ -65,8 +65,8 @@ void expectTheReference(const std::vector<gfx::SymbolCell>& cells, const std::st
   if (actual != expected.str()) {
     const std::string written = reference + ".actual";
     std::ofstream(written) << actual;
-    ADD_FAILURE() << "the cells differ from " << reference << "; the actual ones are in "
-                  << written << ":\n"
+    ADD_FAILURE() << "the cells differ from " << reference << "; the actual ones are in " << written
+                  << ":\n"
                   << actual;
   }
 }
