@@ -207,12 +207,15 @@ TEST(InstallMenuTest, EditorsAskAndStoreTheAnswer) {
     auto session = startInstall(board);
     ASSERT_TRUE(session);
     ASSERT_TRUE(sendKeys(*session, c.key));
-    ASSERT_TRUE(waitForText(*session, c.prompt.back().text, kProgramTimeout));
-    pump(*session, Milliseconds{50});
-    const ScreenSnapshot snap = snapshot(*session);
-    EXPECT_TRUE(showsRows(snap, 19, c.prompt));
-    EXPECT_EQ(snap.cursorRow, c.cursorRow);
-    EXPECT_EQ(snap.cursorColumn, c.cursorColumn);
+    // The cursor goes to the answer once the prompt is drawn.
+    ASSERT_TRUE(waitForScreen(
+        *session,
+        [&](const ScreenSnapshot& screen) {
+          return screenContains(screen, c.prompt.back().text) && screen.cursorRow == c.cursorRow &&
+                 screen.cursorColumn == c.cursorColumn;
+        },
+        "the prompt with the cursor at its answer", kProgramTimeout));
+    EXPECT_TRUE(showsRows(snapshot(*session), 19, c.prompt));
     ASSERT_TRUE(sendKeys(*session, c.answer));
     ASSERT_TRUE(waitForText(*session, kChooseOption, kProgramTimeout));
     EXPECT_EQ(writeAndRead(*session, board), configBytes(c.after));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace e2e {
 namespace {
@@ -47,9 +48,11 @@ void pumpOnce(PtySession& session, Clock::time_point deadline) {
 }
 
 ::testing::AssertionResult failureWithScreen(const PtySession& session, std::string what) {
-  return ::testing::AssertionFailure()
-         << what << " (program: " << (session.ended ? describe(*session.ended) : "running") << ")\n"
-         << dump(snapshot(session));
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << what << " (program: " << (session.ended ? describe(*session.ended) : "running")
+          << ")\n";
+  if (session.ended && session.output.empty()) failure << neverStarted(session) << "\n";
+  return failure << dump(snapshot(session));
 }
 
 }  // namespace
@@ -139,20 +142,27 @@ void pump(PtySession& session, Milliseconds duration) {
   }
 }
 
-::testing::AssertionResult waitForText(PtySession& session, std::string_view utf8Text,
-                                       Milliseconds timeout) {
+::testing::AssertionResult waitForScreen(PtySession& session,
+                                         const std::function<bool(const ScreenSnapshot&)>& ready,
+                                         std::string_view what, Milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (!screenContains(snapshot(session), utf8Text)) {
+  while (!ready(snapshot(session))) {
     if (session.ended && session.drained) {
-      return failureWithScreen(
-          session, "the program ended without showing \"" + std::string(utf8Text) + "\"");
+      return failureWithScreen(session, "the program ended without showing " + std::string(what));
     }
     if (Clock::now() >= deadline) {
-      return failureWithScreen(session, "no \"" + std::string(utf8Text) + "\" on the screen");
+      return failureWithScreen(session, "the screen never showed " + std::string(what));
     }
     pumpOnce(session, deadline);
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForText(PtySession& session, std::string_view utf8Text,
+                                       Milliseconds timeout) {
+  return waitForScreen(
+      session, [&](const ScreenSnapshot& screen) { return screenContains(screen, utf8Text); },
+      "\"" + std::string(utf8Text) + "\"", timeout);
 }
 
 ::testing::AssertionResult waitForOutput(PtySession& session, std::string_view bytes,
@@ -209,6 +219,11 @@ std::vector<ExitStatus> waitForExitAll(std::span<PtySession* const> sessions,
 
 ScreenSnapshot snapshot(const PtySession& session) {
   return snapshot(session.screen);
+}
+
+std::string neverStarted(const PtySession& session) {
+  return "the program ended (" + (session.ended ? describe(*session.ended) : "running") +
+         ") without writing a byte to its terminal: it did not start, or its runner failed";
 }
 
 }  // namespace e2e

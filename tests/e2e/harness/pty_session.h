@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,11 @@ void interrupt(PtySession& session);
 
 // Reads what the program writes for the duration and feeds it to the emulator.
 void pump(PtySession& session, Milliseconds duration);
+// Pumps until `ready` holds for the screen; fails, with the screen and `what` ("the menu"), on
+// timeout or when the program has ended without it.
+::testing::AssertionResult waitForScreen(PtySession& session,
+                                         const std::function<bool(const ScreenSnapshot&)>& ready,
+                                         std::string_view what, Milliseconds timeout);
 // Pumps until the screen shows the text; fails, with the screen, on timeout or when the program
 // has ended without showing it.
 ::testing::AssertionResult waitForText(PtySession& session, std::string_view utf8,
@@ -78,5 +84,9 @@ ExitStatus waitForExit(PtySession& session, Milliseconds timeout);
 std::vector<ExitStatus> waitForExitAll(std::span<PtySession* const> sessions, Milliseconds timeout);
 
 ScreenSnapshot snapshot(const PtySession& session);
+
+// The line a test gives for a program that ended without writing anything to its terminal: for
+// a program under a runner (wine), the runner never started it.
+std::string neverStarted(const PtySession& session);
 
 }  // namespace e2e

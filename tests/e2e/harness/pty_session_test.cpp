@@ -137,7 +137,7 @@ TEST(PtySessionTest, PumpAndWaitForOutputFollowTheProgram) {
       startPty(shell(board, "printf 'one'; read x; printf '\\033[?25l two'; read y; printf three"));
   ASSERT_TRUE(start.session) << start.error;
   PtySession& session = *start.session;
-  pump(session, Milliseconds{300});
+  ASSERT_TRUE(waitForText(session, "one", kShort));
   EXPECT_EQ(rowText(snapshot(session), 1), "one");
   EXPECT_TRUE(sendKeys(session, "\r"));
   EXPECT_TRUE(waitForOutput(session, "\x1b[?25l", kShort));  // a mode switch, not on the screen

@@ -106,6 +106,11 @@ SideBySide runSkorvOnBoth(const std::function<void(const BoardDir&)>& make) {
 }
 
 void expectAlike(const SideBySide& runs) {
+  // wine that could not start the program shows an empty screen: said as such, not as a
+  // different screen.
+  ASSERT_FALSE(runs.windows.output.empty())
+      << "wine ended (" << describe(runs.windows.status)
+      << ") without a byte on the terminal: the Windows program did not start";
   EXPECT_EQ(runs.windows.status, runs.linux.status);
   EXPECT_TRUE(sameScreen(runs.linux.screen, runs.windows.screen));
 }
@@ -213,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(EachOutput, WindowsProgramsOnAFullDisk, ::testing::Valu
                          test_support::caseName<FullDiskCase>);
 
 // True once the title picture's braille is on the screen.
-bool titleShown(const PtySession& session) {
-  for (const TextCell& cell : snapshot(session).cells) {
+bool titleShown(const ScreenSnapshot& screen) {
+  for (const TextCell& cell : screen.cells) {
     if (cell.glyph >= U'\u2801' && cell.glyph <= U'\u28FF') return true;
   }
   return false;
@@ -227,10 +232,7 @@ TEST_F(WindowsPrograms, CtrlCAtTheTitleEndsWith255AndKeepsTheFiles) {
   PtyStart start = startPty(windowsProgram("skorv", board));
   ASSERT_TRUE(start.session) << start.error;
   PtySession& session = *start.session;
-  for (int wait = 0; wait < 200 && !titleShown(session) && !session.ended; ++wait) {
-    pump(session, Milliseconds(50));
-  }
-  ASSERT_TRUE(titleShown(session)) << dump(snapshot(session));
+  ASSERT_TRUE(waitForScreen(session, titleShown, "the title", kProgramTimeout));
   EXPECT_TRUE(sendKeys(session, "\x03"));
   const Ended end = finish(session);
   EXPECT_EQ(end.status, exitedWith(255));
@@ -258,6 +260,10 @@ const InstallCase kInstallCases[] = {
     {"ReadOnlySettingsFile", true, 5},
 };
 
+// Where the menu leaves the cursor for the option key.
+constexpr int kMenuPromptRow = 19;
+constexpr int kMenuPromptColumn = 12;
+
 class WindowsInstall : public WindowsPrograms, public ::testing::WithParamInterface<InstallCase> {};
 
 TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
@@ -275,8 +281,17 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
         startPty(side == 0 ? linuxProgram("install", board) : windowsProgram("install", board));
     ASSERT_TRUE(start.session) << start.error;
     PtySession& session = *start.session;
-    ASSERT_TRUE(waitForText(session, "CHOOSE OPTION TO CHANGE", kProgramTimeout));
-    pump(session, Milliseconds(200));
+    // The menu is whole once the cursor waits at its prompt (Linux) and, as wine's console draws
+    // it in pieces, once the Windows screen is the Linux one.
+    ASSERT_TRUE(waitForRawMode(session, kProgramTimeout));
+    ASSERT_TRUE(waitForScreen(
+        session,
+        [&](const ScreenSnapshot& screen) {
+          if (side == 1) return bool(sameScreen(menus[0], screen));
+          return screenContains(screen, "CHOOSE OPTION TO CHANGE") &&
+                 screen.cursorRow == kMenuPromptRow && screen.cursorColumn == kMenuPromptColumn;
+        },
+        "the whole menu", kProgramTimeout));
     menus[side] = snapshot(session);
     EXPECT_TRUE(sendKeys(session, "E"));
     (side == 0 ? runs.linux : runs.windows) = finish(session);

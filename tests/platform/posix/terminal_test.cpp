@@ -238,7 +238,8 @@ TEST(TerminalDevice, AResizeDuringAWaitRepaintsWhole) {
   const size_t beforeResize = child.output.size();
   winsize smaller{10, 40, 0, 0};
   ioctl(child.master, TIOCSWINSZ, &smaller);
-  usleep(200'000);
+  // The repaint comes before the key that ends the child is sent.
+  ASSERT_TRUE(awaitOutput(child, "\x1b[H\x1b[2J", beforeResize));
   ASSERT_EQ(write(child.master, "q", 1), 1);
   const int status = awaitExit(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
