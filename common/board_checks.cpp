@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/board_account.h"
 #include "platform/dos/dos_entries.h"
 
 namespace skorv {
@@ -15,6 +16,14 @@ Outcome stopWithLine(Console& console, std::string_view line, int exitCode) {
 }
 
 }  // namespace
+
+Outcome actAsBoardOwner(Console& console) {
+  const dos::BoardAccount account = dos::actAsBoardAccount();
+  if (account.error == 0) return Outcome::proceed();
+  const std::string line = "Cannot act as the owner of this directory (user " +
+                           std::to_string(account.owner) + "): nothing was done";
+  return stopWithLine(console, line, kExitAccountNotTaken);
+}
 
 Outcome lockBoard(Console& console, dos::DirectoryLock& lock) {
   if (dos::lockCurrentDirectory(lock) != dos::LockResult::kHeldElsewhere) {

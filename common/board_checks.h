@@ -12,9 +12,15 @@
 
 namespace skorv {
 
+inline constexpr int kExitAccountNotTaken = 71;
 inline constexpr int kExitBoardBusy = 75;
 inline constexpr int kExitAmbiguousName = 77;
 inline constexpr int kExitLinkedFile = 78;
+
+// Started by root in a directory that another account owns, acts as that account from here on
+// (dos::actAsBoardAccount). When its identity cannot be taken: the line "Cannot act as the owner
+// of this directory (user 1000): nothing was done" and exit 71.
+Outcome actAsBoardOwner(Console& console);
 
 // Takes the board's lock for as long as `lock` lives. Held by another run: the line "Another run
 // of SKORV or INSTALL holds this directory: nothing was done" and exit 75. On a file system

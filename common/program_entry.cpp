@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/board_checks.h"
 #include "platform/terminal/process_start.h"
 #include "platform/terminal/terminal.h"
 
@@ -11,7 +12,9 @@ int runProgram(int argc, char** argv, const ProgramUsage& usage, int (*run)(Cons
   startProcess();
   if (const std::optional<int> answered = answerArguments(argc, argv, usage)) return *answered;
   Console console = makeConsole(openConsoleDevice());
-  const int exitCode = run(console);
+  // Nothing of the board is touched before the run acts as the board's own account.
+  const Outcome owner = actAsBoardOwner(console);
+  const int exitCode = owner.stops() ? owner.exitCode : run(console);
   flushConsole(console);
   closeConsoleDevice(console.device);
   return exitCode;

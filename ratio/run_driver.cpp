@@ -10,10 +10,15 @@
 namespace skorv {
 namespace {
 
-// Reads the first configuration record. A missing or read-only file means setup never ran.
+// Reads the first configuration record. A missing or read-only file, or one that is not a
+// regular file, means setup never ran; any other failure to open it (too many open files, a disk
+// error) is the failed-operation stop, not a reason to set up again.
 Outcome loadConfiguration(RunContext& run) {
   dos::File file;
-  if (dos::openExisting(file, kConfigFileName) != dos::kOk) {
+  if (dos::Error e = dos::openExisting(file, kConfigFileName); e != dos::kOk) {
+    if (e != dos::kFileNotFound && e != dos::kPathNotFound && e != dos::kAccessDenied) {
+      return failedOperation(run.console, e, "open", kConfigFileName);
+    }
     writeLine(run.console, "Please run INSTALL first");
     return Outcome::exit(1);
   }

@@ -61,7 +61,15 @@ FileFailure replaceSettings() {
 
 Outcome loadSettings(Console& console, ConfigRecord& config) {
   dos::File file;
-  if (dos::openExisting(file, kSettingsFileName) != dos::kOk) return Outcome::proceed();
+  // Missing, read-only or not a regular file: the menu starts from the defaults. Any other
+  // failure (too many open files, a disk error) stops, so that E never writes the defaults over
+  // settings that could not be read.
+  if (dos::Error e = dos::openExisting(file, kSettingsFileName); e != dos::kOk) {
+    if (e == dos::kFileNotFound || e == dos::kPathNotFound || e == dos::kAccessDenied) {
+      return Outcome::proceed();
+    }
+    return failedOperation(console, e, "open", kSettingsFileName);
+  }
   if (dos::Error e = readConfig(file, config); e != dos::kOk) {
     return failedOperation(console, e, "read", kSettingsFileName);
   }

@@ -40,9 +40,70 @@ FileIdentity identityFrom(const struct stat& status) {
 // the flag.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
+// A symbolic link is followed only when this process's account or root made it: one that
+// another account able to write the board made could point where that account may not write.
+bool trustedLink(const struct stat& link) {
+  return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+// Opens the entry with `flags` only when it is a regular file, without ever opening anything
+// else: the entry is first taken by path alone (O_PATH, which opens no device or FIFO), a
+// symbolic link only when trusted, and the file is then opened through that descriptor, the same
+// file, not the name again. `throughLink` tells whether the entry was a link. -1 with errno on
+// failure: EACCES for a link not trusted or an entry that is not a regular file.
+int openRegular(const std::string& entry, int flags, bool& throughLink) {
+  const int itself = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (itself < 0) return -1;
+  struct stat status {};
+  int path = itself;
+  throughLink = false;
+  if (::fstat(itself, &status) == 0 && S_ISLNK(status.st_mode)) {
+    throughLink = true;
+    path = trustedLink(status) ? ::open(entry.c_str(), O_PATH | O_CLOEXEC) : -1;
+    if (!trustedLink(status)) errno = EACCES;
+    // The entry is still the link looked at: it was not swapped for another meanwhile.
+    struct stat now {};
+    if (path >= 0 && (::fstatat(AT_FDCWD, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      now.st_dev != status.st_dev || now.st_ino != status.st_ino)) {
+      ::close(path);
+      path = -1;
+      errno = EACCES;
+    }
+  }
+  const int err = errno;
+  if (path != itself) ::close(itself);
+  if (path < 0) {
+    errno = err;
+    return -1;
+  }
+  if (::fstat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(path);
+    errno = EACCES;
+    return -1;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(path);
+  int fd = ::open(self.c_str(), flags | kOpenFlags);
+  if (fd < 0 && errno == ENOENT) {
+    // Without /proc the name is opened again, and must still be the same file.
+    fd = ::open(entry.c_str(), flags | kOpenFlags);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
+                    opened.st_ino != status.st_ino)) {
+      ::close(fd);
+      fd = -1;
+      errno = EACCES;
+    }
+  }
+  const int openErr = errno;
+  ::close(path);
+  errno = openErr;
+  return fd;
+}
+
 // Takes over an open descriptor, or closes it and refuses anything but a regular file and, when
 // the file is to be written, a read-only file (5).
-Error adopt(File& file, int fd, std::string_view name, std::string entry, bool writing) {
+Error adopt(File& file, int fd, std::string_view name, std::string entry, bool writing,
+            bool throughLink) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     const Error error = fromErrno(errno);
@@ -53,11 +114,10 @@ Error adopt(File& file, int fd, std::string_view name, std::string entry, bool w
     ::close(fd);
     return kAccessDenied;
   }
-  struct stat link {};
   file = File{};
   file.fd = fd;
   file.name = std::string(name);
-  file.throughLink = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  file.throughLink = throughLink;
   file.entry = std::move(entry);
   file.identity = identityFrom(status);
   file.size = file.identity.size;
@@ -66,9 +126,10 @@ Error adopt(File& file, int fd, std::string_view name, std::string entry, bool w
 
 Error openResolved(File& file, std::string_view name, int flags, bool writing) {
   std::string entry = resolveName(name);
-  const int fd = ::open(entry.c_str(), flags | kOpenFlags);
+  bool throughLink = false;
+  const int fd = openRegular(entry, flags, throughLink);
   if (fd < 0) return fromErrno(errno);
-  return adopt(file, fd, name, std::move(entry), writing);
+  return adopt(file, fd, name, std::move(entry), writing, throughLink);
 }
 
 void closeRefused(File& file) {
@@ -140,10 +201,13 @@ Error openForReading(File& file, std::string_view name) {
 Error create(File& file, std::string_view name, std::span<const FileIdentity> guarded) {
   std::string entry = resolveName(name);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    int fd = ::open(entry.c_str(), O_RDWR | kOpenFlags);
+    bool throughLink = false;
+    int fd = openRegular(entry, O_RDWR, throughLink);
     if (fd >= 0) {
       // Truncated only once it is known to be a writable regular file and none of the guarded.
-      if (const Error error = adopt(file, fd, name, entry, true); error != kOk) return error;
+      if (const Error error = adopt(file, fd, name, entry, true, throughLink); error != kOk) {
+        return error;
+      }
       for (const FileIdentity& kept : guarded) {
         if (sameFile(file.identity, kept)) {
           closeRefused(file);
@@ -161,7 +225,7 @@ Error create(File& file, std::string_view name, std::span<const FileIdentity> gu
     if (errno != ENOENT) return fromErrno(errno);
     fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
     // A new file is ours to write whatever mode the umask left it.
-    if (fd >= 0) return adopt(file, fd, name, entry, false);
+    if (fd >= 0) return adopt(file, fd, name, entry, false, false);
     if (errno != EEXIST) return fromErrno(errno);
   }
   return kAccessDenied;
@@ -179,13 +243,13 @@ Error createFresh(File& file, std::string_view name) {
   // Whatever appears under the name meanwhile is not written through: the open fails.
   const int fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600);
   if (fd < 0) return fromErrno(errno);
-  return adopt(file, fd, name, entry, false);
+  return adopt(file, fd, name, entry, false, false);
 }
 
 bool createUnnamed(File& file, std::string_view name) {
   const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  if (adopt(file, fd, name, std::string(), false) != kOk) return false;
+  if (adopt(file, fd, name, std::string(), false, false) != kOk) return false;
   file.unnamed = true;
   return true;
 }
@@ -205,27 +269,38 @@ Error linkUnnamed(File& file, std::string_view name) {
   return kOk;
 }
 
+// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE, some
+// network disks), or keeps only some of them.
+bool keepsNoSuchAttribute(int err) {
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+}
+
+// Gives the open file the permission bits. Where the file system cannot keep them, the file keeps
+// what it has: not a failure.
+Error applyMode(const File& file, mode_t mode) {
+  if (::fchmod(file.fd, mode) == 0) return kOk;
+  return keepsNoSuchAttribute(errno) ? kOk : fromErrno(errno);
+}
+
 Error copyOwnerAndMode(File& file, const FileIdentity& model) {
   if (file.fd < 0) return kFileNotOpen;
   if (model.owner != file.identity.owner || model.group != file.identity.group) {
     if (::fchown(file.fd, model.owner, model.group) != 0) {
-      if (errno != EPERM) return fromErrno(errno);
+      if (!keepsNoSuchAttribute(errno)) return fromErrno(errno);
       // Only root gives a file away; the group alone is given where this account belongs to it,
-      // and stays as it is otherwise.
+      // and stays as it is otherwise (so also where the file system keeps no owners).
       [[maybe_unused]] const int given = ::fchown(file.fd, static_cast<uid_t>(-1), model.group);
     }
   }
   // After the owner: a change of owner may clear the set-id bits.
-  if (::fchmod(file.fd, model.mode) != 0) return fromErrno(errno);
-  return kOk;
+  return applyMode(file, model.mode);
 }
 
 Error applyCreationMode(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(file.fd, 0666 & ~mask) != 0) return fromErrno(errno);
-  return kOk;
+  return applyMode(file, 0666 & ~mask);
 }
 
 Error refreshIdentity(File& file) {
