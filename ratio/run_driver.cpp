@@ -213,7 +213,10 @@ int runSkorv(Console& console, gfx::Graphics graphics) {
   RunContext run(console);
   run.graphics = std::move(graphics);
   for (auto phase : {startUp, recordLoop, shutDown}) {
-    if (Outcome o = phase(run); o.stops()) return o.exitCode;
+    if (Outcome o = phase(run); o.stops()) {
+      discardTemporaryUserFile(run.temporaryUserFile);
+      return o.exitCode;
+    }
   }
   return 0;
 }

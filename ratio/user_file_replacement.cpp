@@ -26,8 +26,8 @@ bool unchangedDuringRun(const dos::File& userFile) {
          dos::unchangedSince(now, userFile.identity);
 }
 
-Outcome dropChangedRun(Console& console, const TemporaryUserFile& temporary) {
-  (void)dos::erase(temporary.file.entry);
+Outcome dropChangedRun(Console& console, TemporaryUserFile& temporary) {
+  discardTemporaryUserFile(temporary);
   writeLine(console, "USER.CTL changed during the run: nothing was replaced");
   if (Outcome o = breakOutcome(console); o.stops()) return o;
   return Outcome::exit(kExitUserFileChanged);
@@ -87,8 +87,7 @@ Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary) {
   return stopOnError(console, dos::close(temporary.file), "close", temporary.file);
 }
 
-Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
-                        const dos::File& userFile) {
+Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary, const dos::File& userFile) {
   // A write between this test and the rename below is still possible, if far less likely.
   if (!unchangedDuringRun(userFile)) return dropChangedRun(console, temporary);
   std::string oldBackup;
@@ -100,12 +99,21 @@ Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
       o.stops()) {
     return o;
   }
+  temporary.swapBegun = true;
   if (Outcome o = stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry),
                               "rename", temporary.file);
       o.stops()) {
     return o;
   }
   return stopOnError(console, dos::syncDirectory(), "sync", "directory");
+}
+
+void discardTemporaryUserFile(TemporaryUserFile& temporary) {
+  if (temporary.entry.empty() || temporary.swapBegun) return;
+  // Let go without writing what the buffer still holds: the file goes.
+  temporary.file = dos::File{};
+  (void)dos::erase(temporary.entry);
+  temporary.entry.clear();
 }
 
 }  // namespace skorv

@@ -36,7 +36,8 @@ inline constexpr int kExitUserFileChanged = 76;
 // "$$USER!.CTL" itself.
 struct TemporaryUserFile {
   dos::File file;
-  std::string entry;  // "$$USER!.CTL" as it stands in the directory
+  std::string entry;       // "$$USER!.CTL" as it stands in the directory
+  bool swapBegun = false;  // USER.CTL is USER.OLX now: the temporary file is the new user file
   RepeatedLine progress{10, 3, "WRITING RECORD......"};
 };
 
@@ -59,9 +60,13 @@ Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
 // USER.CTL to USER.OLX and the temporary file to USER.CTL, then syncs the directory. `userFile` is
 // the closed USER.CTL the run read. The renamed files keep the spelling of the entries they take
 // the place of. Any failed step: the failed-operation stop, with no further step run. A USER.CTL
-// that is no longer the file the run opened, as it was then: the temporary file erased, the line
+// that is no longer the file the run opened, as it was then: the temporary file discarded, the line
 // "USER.CTL changed during the run: nothing was replaced" and exit 76.
-Outcome replaceUserFile(Console& console, const TemporaryUserFile& temporary,
-                        const dos::File& userFile);
+Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary, const dos::File& userFile);
+
+// After a stop before the swap began: closes and erases "$$USER!.CTL", so that a stopped run holds
+// no disk space for a half-written file, on any file system. Nothing once the swap has begun: the
+// temporary file is then the only copy of the new user file.
+void discardTemporaryUserFile(TemporaryUserFile& temporary);
 
 }  // namespace skorv

@@ -172,8 +172,10 @@ TEST(SkorvOnAHost, ClosedOutputNeverReachesABoardFile) {
   EXPECT_TRUE(holds(board, kUserFile, b.users));
   EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
-  // Created, but holding only what the run writes into them before it stops.
-  for (const char* name : {"SKORV.RPT", "SKORVOFF.RPT", kTemporary}) {
+  // The new user file is dropped at the stop; the reports are created, but hold only what the
+  // run writes into them before it stops.
+  EXPECT_FALSE(fs::exists(board.path / kTemporary));
+  for (const char* name : {"SKORV.RPT", "SKORVOFF.RPT"}) {
     const std::optional<std::string> bytes = readFile(board, name);
     ASSERT_TRUE(bytes.has_value()) << name;
     EXPECT_EQ(bytes->find("AUTODOWNGRADE"), std::string::npos) << name;

@@ -18,8 +18,16 @@ Error renameToFreeName(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
   if (errno != EINVAL && errno != ENOSYS) return fromErrno(errno);
   // A file system without the no-replace rename: a hard link fails on a present target.
-  if (::link(from.c_str(), to.c_str()) != 0) return fromErrno(errno);
-  if (::unlink(from.c_str()) != 0) return fromErrno(errno);
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) return fromErrno(errno);
+    return kOk;
+  }
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return fromErrno(errno);
+  // Nor hard links (FAT through FUSE): the name was free a moment ago and is taken by a plain
+  // rename, which replaces only what a process outside the board's lock put there since.
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) return kAccessDenied;
+  if (::rename(from.c_str(), to.c_str()) != 0) return fromErrno(errno);
   return kOk;
 }
 
