@@ -82,6 +82,12 @@ Outcome openRunFiles(RunContext& run) {
         o.stops()) {
       return o;
     }
+    // A node's writes through a shared mapping change the file's times only when they dirty a
+    // clean page: USER.CTL is put on the disk first, so that every later write, by any means,
+    // shows in the change check before the swap.
+    if (dos::Error e = dos::sync(run.userFile); e != dos::kOk) {
+      return failedOperation(run.console, e, "sync", kUserFileName);
+    }
     // Removing a leftover that was a hard link to USER.CTL changed its link count, and so its
     // change time: the run's view of USER.CTL starts here, before a record is read.
     if (dos::Error e = dos::refreshIdentity(run.userFile); e != dos::kOk) {

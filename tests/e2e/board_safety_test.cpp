@@ -5,9 +5,12 @@
 // board changed, and the exit code and the line on the screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -282,6 +285,39 @@ TEST(SkorvOnAHost, UserFileChangedDuringTheRunIsKept) {
     EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
     EXPECT_FALSE(fs::exists(board.path / kTemporary));
   }
+}
+
+// A board node that keeps USER.CTL in a shared memory mapping rewrites a level there while the
+// run stands still: the page was dirty before the run began, so the write alone changes none of
+// the file's times, yet the change is seen and nothing is replaced.
+TEST(SkorvOnAHost, UserFileChangedThroughAMappingIsKept) {
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  struct statfs disk {};
+  ASSERT_EQ(statfs(board.path.c_str(), &disk), 0);
+  // tmpfs keeps no times for writes through a mapping at all: no board's disk is one.
+  if (disk.f_type == TMPFS_MAGIC) GTEST_SKIP() << "the scratch directory is on tmpfs";
+  putBoard(board, b);
+  const int fd = open((board.path / kUserFile).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  void* const mapped = mmap(nullptr, b.users.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* const bytes = static_cast<char*>(mapped);
+  bytes[0] = b.users[0];  // the node's earlier write: the page is dirty
+  auto run = startSkorv(board);
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(waitForFile(*run, board, "SKORVOFF.RPT"));
+  ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
+  std::string changed = b.users;
+  changed[134] = 'Z';  // the first user's level
+  bytes[134] = 'Z';
+  ASSERT_EQ(kill(run->pid, SIGCONT), 0);
+  EXPECT_EQ(waitForExit(*run, kProgramTimeout), exitedWith(76));
+  EXPECT_TRUE(screenContains(snapshot(*run), kChanged)) << dump(snapshot(*run));
+  munmap(mapped, b.users.size());
+  EXPECT_TRUE(holds(board, kUserFile, changed));
+  EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
 }
 
 struct Ownership {
