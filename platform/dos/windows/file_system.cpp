@@ -84,10 +84,14 @@ bool reachedThroughLink(HANDLE handle, const std::string& entry) {
   const HANDLE directory = CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return false;
-  const std::wstring expected = finalPath(directory) + L"\\" + name;
+  std::wstring expected = finalPath(directory);
   CloseHandle(directory);
+  if (expected.empty()) return false;
+  // The root of a drive ("\\?\M:\") ends with its separator already.
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += name;
   const std::wstring actual = finalPath(handle);
-  if (actual.empty() || expected.size() == name.size() + 1) return false;
+  if (actual.empty()) return false;
   return CompareStringOrdinal(actual.c_str(), static_cast<int>(actual.size()), expected.c_str(),
                               static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
 }

@@ -151,6 +151,39 @@ TEST_F(WindowsPrograms, AUserFileThatIsASymbolicLinkIsNotReplacedAsOnLinux) {
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
 
+// A drive letter of wine's mapped to the board directory, as SUBST or a mapped drive gives one on
+// Windows: the board is the root of drive M:, whose path ends with its separator. Removed at the
+// end.
+struct BoardDrive {
+  std::filesystem::path link;
+  explicit BoardDrive(const BoardDir& board)
+      : link(std::filesystem::path(fromEnvironment("WINEPREFIX")) / "dosdevices" / "m:") {
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(board.path, link);
+  }
+  ~BoardDrive() { std::filesystem::remove(link); }
+  BoardDrive(const BoardDrive&) = delete;
+  BoardDrive& operator=(const BoardDrive&) = delete;
+};
+
+TEST_F(WindowsPrograms, ABoardAtTheRootOfADriveIsRewrittenAsOnLinux) {
+  const RewritingBoard b = rewritingBoard();
+  BoardDir linuxBoard;
+  BoardDir windowsBoard;
+  putBoard(linuxBoard, b);
+  putBoard(windowsBoard, b);
+  const BoardDrive drive(windowsBoard);
+  SideBySide runs;
+  runs.linux = runToEnd(linuxProgram("skorv", linuxBoard));
+  runs.windows = runToEnd(windowsProgram("skorv", windowsBoard));
+  runs.linuxFiles = filesOf(linuxBoard);
+  runs.windowsFiles = filesOf(windowsBoard);
+  EXPECT_EQ(runs.linux.status, exitedWith(0));
+  expectAlike(runs);
+  EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.newUsers);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
 // A small tmpfs over a directory, in the mount namespace the wine server shares (a namespace of the
 // test's own would hide it from the server, which resolves the programs' current directory).
 // Needs root, as any mount.
