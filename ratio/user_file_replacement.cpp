@@ -39,7 +39,8 @@ Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
                                 const dos::FileIdentity& userFile) {
   dos::File named;
   if (dos::createFresh(named, kTemporaryUserFileName) != dos::kOk ||
-      dos::copyOwnerAndMode(named, userFile) != dos::kOk) {
+      dos::copyOwnerAndMode(named, userFile) != dos::kOk ||
+      dos::copyKeptAttributes(kUserFileName, named.entry) != dos::kOk) {
     setForeground(console, kLightRed + kBlink);
     writeLine(console, "      Unable to OPEN USER.CTL file ");
     setForeground(console, kLightGrey);

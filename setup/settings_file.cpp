@@ -39,6 +39,9 @@ FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing
   FileFailure failure{
       replacing ? dos::copyOwnerAndMode(temp, existing.identity) : dos::applyCreationMode(temp),
       "create", kSettingsTempName};
+  if (!failure.failed() && replacing) {
+    failure = {dos::copyKeptAttributes(existing.entry, temp.entry), "create", kSettingsTempName};
+  }
   if (!failure.failed()) failure = {writeConfig(temp, config), "write", kSettingsTempName};
   if (!failure.failed()) failure = {dos::sync(temp), "sync", kSettingsTempName};
   const dos::Error closed = dos::close(temp);

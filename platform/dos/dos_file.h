@@ -152,6 +152,11 @@ std::string spelledLike(std::string_view name, std::string_view model);
 // may not give (only root may) is left as it is, the group and mode still given. A failure: its
 // error number.
 [[nodiscard]] Error copyOwnerAndMode(File& file, const FileIdentity& model);
+// Gives the file `to` what else the system keeps of the file `from` (both in the current
+// directory, both regular files) beyond its owner and mode, so that a file put in the other's
+// place keeps it: on Windows the attributes (hidden, system, archive) and the security
+// descriptor (owner, group, access list). Nothing elsewhere. A failure: its error number.
+[[nodiscard]] Error copyKeptAttributes(std::string_view from, std::string_view to);
 // Gives the open file the permission bits an ordinary creation gives: 0666 less the umask.
 [[nodiscard]] Error applyCreationMode(File& file);
 // Takes the open file's identity and size anew, as if it were opened now (nothing read or written

@@ -296,6 +296,11 @@ Error copyOwnerAndMode(File& file, const FileIdentity& model) {
   return applyMode(file, model.mode);
 }
 
+// The owner, group and permission bits are all a POSIX file keeps here (copyOwnerAndMode).
+Error copyKeptAttributes(std::string_view, std::string_view) {
+  return kOk;
+}
+
 Error applyCreationMode(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   const mode_t mask = ::umask(0);

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <utility>
@@ -281,6 +283,50 @@ Error linkUnnamed(File& file, std::string_view) {
 // replaced.
 Error copyOwnerAndMode(File& file, const FileIdentity&) {
   return file.fd < 0 ? kFileNotOpen : kOk;
+}
+
+Error copyKeptAttributes(std::string_view from, std::string_view to) {
+  const std::wstring source = wideName(resolveName(from));
+  const std::wstring target = wideName(resolveName(to));
+  const DWORD attributes = GetFileAttributesW(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastWindowsError();
+  // Not the read-only attribute: a file that is to be written or replaced never has it.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  if (!SetFileAttributesW(target.c_str(),
+                          (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL)) {
+    return lastWindowsError();
+  }
+  // The access list as the file has it: an inherited one stays inherited, an explicit one is
+  // given to the new file as it stands.
+  constexpr SECURITY_INFORMATION kWhat =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PSID owner = nullptr;
+  PSID group = nullptr;
+  PACL access = nullptr;
+  if (GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, kWhat, &owner, &group, &access, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return kOk;  // a file system without security descriptors (FAT): nothing to keep
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  SECURITY_INFORMATION given = kWhat;
+  given |= (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                              : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  std::wstring writable = target;
+  // Only an owner this account may give is given; the access list is given in any case.
+  DWORD result =
+      SetNamedSecurityInfoW(writable.data(), SE_FILE_OBJECT, given, owner, group, access, nullptr);
+  if (result != ERROR_SUCCESS) {
+    result =
+        SetNamedSecurityInfoW(writable.data(), SE_FILE_OBJECT,
+                              given & ~static_cast<SECURITY_INFORMATION>(
+                                          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION),
+                              nullptr, nullptr, access, nullptr);
+  }
+  LocalFree(descriptor);
+  return result == ERROR_SUCCESS ? kOk : fromWindowsError(result);
 }
 
 Error applyCreationMode(File& file) {

@@ -5,6 +5,7 @@
 // the Windows build directory; SKORV_WINE_RUN, the wine runner; WINEPREFIX, wine's files.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,41 @@ TEST_F(WindowsPrograms, ABoardAtTheRootOfADriveIsRewrittenAsOnLinux) {
   expectAlike(runs);
   EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.newUsers);
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+// The DOS attributes wine keeps of a file on a Linux disk ("0x4": system), or "" for none.
+std::string dosAttributes(const BoardDir& board, const std::string& name) {
+  char value[64] = {};
+  const ssize_t got =
+      getxattr((board.path / name).c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  return got > 0 ? std::string(value, static_cast<size_t>(got)) : std::string();
+}
+
+// A user file and a settings file with the system attribute: the files put in their place have
+// it too (the files they replace keep theirs).
+TEST_F(WindowsPrograms, ReplacedFilesKeepTheirAttributes) {
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  writeFile(board, "SKORV.cfg", b.config);
+  std::filesystem::remove(board.path / kConfigFile);
+  for (const char* name : {kUserFile, "SKORV.cfg"}) {
+    ASSERT_EQ(setxattr((board.path / name).c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0) << name;
+  }
+  const Ended skorv = runToEnd(windowsProgram("skorv", board));
+  EXPECT_EQ(skorv.status, exitedWith(0)) << dump(skorv.screen);
+  EXPECT_EQ(fileBytes(board, kUserFile), b.newUsers);
+  EXPECT_EQ(dosAttributes(board, kUserFile), "0x4");
+  EXPECT_EQ(dosAttributes(board, kBackup), "0x4");
+
+  PtyStart start = startPty(windowsProgram("install", board));
+  ASSERT_TRUE(start.session) << start.error;
+  ASSERT_TRUE(waitForRawMode(*start.session, kProgramTimeout));
+  ASSERT_TRUE(waitForText(*start.session, "CHOOSE OPTION TO CHANGE", kProgramTimeout));
+  EXPECT_TRUE(sendKeys(*start.session, "E"));
+  const Ended install = finish(*start.session);
+  EXPECT_EQ(install.status, exitedWith(0)) << dump(install.screen);
+  EXPECT_EQ(dosAttributes(board, "SKORV.cfg"), "0x4");
 }
 
 // A small tmpfs over a directory, in the mount namespace the wine server shares (a namespace of the
