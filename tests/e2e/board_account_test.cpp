@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/e2e/fault_board.h"
+#include "tests/e2e/harness/no_terminal.h"
 #include "tests/e2e/skorv_run.h"
 #include "tests/support/table_cases.h"
 
@@ -123,6 +124,33 @@ TEST_P(RootRun, DoesNoMoreThanTheBoardsAccountsCould) {
 
 INSTANTIATE_TEST_SUITE_P(Board, RootRun, ::testing::ValuesIn(kAccountCases),
                          test_support::caseName<AccountCase>);
+
+// Root's nightly run and install's E on the account's board, then the account's own run (as the
+// packaged service runs it): the account finds every file its own and its run goes through.
+TEST(RootRun, LeavesTheAccountsOwnRunsGoingOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "a run by root needs root";
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  giveToAccount(board);
+  const FinishedRun rootRun = runSkorvIn(board);
+  EXPECT_EQ(rootRun.status, exitedWith(0)) << dump(rootRun.screen);
+  const NoTerminalRun install = runWithoutTerminal(
+      {.program = builtProgram("install"), .directory = board.path}, "E", kProgramTimeout);
+  EXPECT_EQ(install.status, exitedWith(0));
+  EXPECT_TRUE(everyFileTheAccounts(board));
+
+  PtyStart start = startPty({.program = "/usr/bin/setpriv",
+                             .arguments = {"--reuid=" + std::to_string(kBoardOwner),
+                                           "--regid=" + std::to_string(kBoardGroup),
+                                           "--clear-groups", "--", builtProgram("skorv").string()},
+                             .directory = board.path});
+  ASSERT_TRUE(start.session) << start.error;
+  const Ended own = finish(*start.session);
+  EXPECT_EQ(own.status, exitedWith(0)) << dump(own.screen);
+  EXPECT_TRUE(screenContains(own.screen, "SKORV NOW COMPLETE")) << dump(own.screen);
+  EXPECT_TRUE(everyFileTheAccounts(board));
+}
 
 // SKORV.CFG a link to a FIFO that only root may open: on the account's board and on root's own,
 // the FIFO is never opened (an open alone can act on a device: raise a modem's lines).
