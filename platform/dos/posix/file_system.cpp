@@ -46,57 +46,60 @@ bool trustedLink(const struct stat& link) {
   return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
 
-// Opens the entry with `flags` only when it is a regular file, without ever opening anything
-// else: the entry is first taken by path alone (O_PATH, which opens no device or FIFO), a
-// symbolic link only when trusted, and the file is then opened through that descriptor, the same
-// file, not the name again. `throughLink` tells whether the entry was a link. -1 with errno on
-// failure: EACCES for a link not trusted or an entry that is not a regular file.
-int openRegular(const std::string& entry, int flags, bool& throughLink) {
+// Closes the descriptor and fails with `err`: -1 with errno set.
+int failWith(int fd, int err) {
+  if (fd >= 0) ::close(fd);
+  errno = err;
+  return -1;
+}
+
+// A descriptor by path alone (O_PATH: nothing is opened, no device or FIFO acts) of the regular
+// file the entry means: the entry itself, or what a trusted symbolic link there points to, the
+// link checked to be still the one looked at. `throughLink` tells whether the entry is a link.
+// -1 with errno on failure: EACCES for a link not trusted or a file that is not a regular one.
+int regularFileByPath(const std::string& entry, bool& throughLink) {
   const int itself = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (itself < 0) return -1;
-  struct stat status {};
+  struct stat link {};
+  if (itself < 0 || ::fstat(itself, &link) != 0) return failWith(itself, errno);
+  throughLink = S_ISLNK(link.st_mode);
   int path = itself;
-  throughLink = false;
-  if (::fstat(itself, &status) == 0 && S_ISLNK(status.st_mode)) {
-    throughLink = true;
-    path = trustedLink(status) ? ::open(entry.c_str(), O_PATH | O_CLOEXEC) : -1;
-    if (!trustedLink(status)) errno = EACCES;
-    // The entry is still the link looked at: it was not swapped for another meanwhile.
+  if (throughLink) {
+    ::close(itself);
+    if (!trustedLink(link)) return failWith(-1, EACCES);
+    path = ::open(entry.c_str(), O_PATH | O_CLOEXEC);
+    if (path < 0) return -1;
     struct stat now {};
-    if (path >= 0 && (::fstatat(AT_FDCWD, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                      now.st_dev != status.st_dev || now.st_ino != status.st_ino)) {
-      ::close(path);
-      path = -1;
-      errno = EACCES;
+    if (::fstatat(AT_FDCWD, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != link.st_dev || now.st_ino != link.st_ino) {
+      return failWith(path, EACCES);  // swapped for another link meanwhile
     }
   }
-  const int err = errno;
-  if (path != itself) ::close(itself);
-  if (path < 0) {
-    errno = err;
-    return -1;
-  }
-  if (::fstat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(path);
-    errno = EACCES;
-    return -1;
-  }
+  struct stat status {};
+  if (::fstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return failWith(path, EACCES);
+  return path;
+}
+
+// Opens the entry with `flags` only when it is a regular file, without ever opening anything
+// else: the file is found by path alone, then opened through that descriptor (the same file, not
+// the name again). Without /proc the name is opened again and must still be the same file. -1
+// with errno on failure.
+int openRegular(const std::string& entry, int flags, bool& throughLink) {
+  const int path = regularFileByPath(entry, throughLink);
+  if (path < 0) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(path);
   int fd = ::open(self.c_str(), flags | kOpenFlags);
   if (fd < 0 && errno == ENOENT) {
-    // Without /proc the name is opened again, and must still be the same file.
     fd = ::open(entry.c_str(), flags | kOpenFlags);
+    struct stat found {};
     struct stat opened {};
-    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
-                    opened.st_ino != status.st_ino)) {
+    if (fd >= 0 && (::fstat(path, &found) != 0 || ::fstat(fd, &opened) != 0 ||
+                    opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)) {
       ::close(fd);
-      fd = -1;
-      errno = EACCES;
+      return failWith(path, EACCES);
     }
   }
-  const int openErr = errno;
+  if (fd < 0) return failWith(path, errno);
   ::close(path);
-  errno = openErr;
   return fd;
 }
 
