@@ -16,9 +16,7 @@ namespace {
 Outcome loadConfiguration(RunContext& run) {
   dos::File file;
   if (dos::Error e = dos::openExisting(file, kConfigFileName); e != dos::kOk) {
-    if (e != dos::kFileNotFound && e != dos::kPathNotFound && e != dos::kAccessDenied) {
-      return failedOperation(run.console, e, "open", kConfigFileName);
-    }
+    if (!dos::countsAsMissing(e)) return failedOperation(run.console, e, "open", kConfigFileName);
     writeLine(run.console, "Please run INSTALL first");
     return Outcome::exit(1);
   }

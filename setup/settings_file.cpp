@@ -68,9 +68,7 @@ Outcome loadSettings(Console& console, ConfigRecord& config) {
   // failure (too many open files, a disk error) stops, so that E never writes the defaults over
   // settings that could not be read.
   if (dos::Error e = dos::openExisting(file, kSettingsFileName); e != dos::kOk) {
-    if (e == dos::kFileNotFound || e == dos::kPathNotFound || e == dos::kAccessDenied) {
-      return Outcome::proceed();
-    }
+    if (dos::countsAsMissing(e)) return Outcome::proceed();
     return failedOperation(console, e, "open", kSettingsFileName);
   }
   if (dos::Error e = readConfig(file, config); e != dos::kOk) {

@@ -10,9 +10,8 @@
 namespace dos {
 
 struct BoardAccount {
-  bool changed = false;  // the process took on the directory owner's identity
-  uint32_t owner = 0;    // the directory's owner
-  int error = 0;         // the system's error when the identity could not be taken; 0 otherwise
+  uint32_t owner = 0;  // the directory's owner
+  int error = 0;       // the system's error when the identity could not be taken; 0 otherwise
 };
 
 // Takes on the identity of the current directory's owner where root runs in another account's

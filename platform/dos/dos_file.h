@@ -36,6 +36,12 @@ inline constexpr Error kDriveNotReady = 152;
 inline constexpr Error kSeekError = 156;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
 
+// True for an open's failure that means the file counts as missing: it is absent, its path is,
+// or it is read-only or no regular file (5). Any other failure is one of the disk or the system.
+inline bool countsAsMissing(Error error) {
+  return error == kFileNotFound || error == kPathNotFound || error == kAccessDenied;
+}
+
 // What identifies a file on its disk, and what a change to it or to its attributes alters.
 struct FileIdentity {
   uint64_t device = 0;

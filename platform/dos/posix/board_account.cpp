@@ -33,9 +33,7 @@ BoardAccount actAsBoardAccount() {
   if (grouped != 0 || ::setresgid(group, group, group) != 0 ||
       ::setresuid(directory.st_uid, directory.st_uid, directory.st_uid) != 0) {
     account.error = errno;
-    return account;
   }
-  account.changed = true;
   return account;
 }
 

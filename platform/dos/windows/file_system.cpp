@@ -287,7 +287,7 @@ Error copyOwnerAndMode(File& file, const FileIdentity&) {
 
 Error copyKeptAttributes(std::string_view from, std::string_view to) {
   const std::wstring source = wideName(resolveName(from));
-  const std::wstring target = wideName(resolveName(to));
+  std::wstring target = wideName(resolveName(to));
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastWindowsError();
   // Not the read-only attribute: a file that is to be written or replaced never has it.
@@ -314,13 +314,12 @@ Error copyKeptAttributes(std::string_view from, std::string_view to) {
   SECURITY_INFORMATION given = kWhat;
   given |= (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                               : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  std::wstring writable = target;
   // Only an owner this account may give is given; the access list is given in any case.
   DWORD result =
-      SetNamedSecurityInfoW(writable.data(), SE_FILE_OBJECT, given, owner, group, access, nullptr);
+      SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, given, owner, group, access, nullptr);
   if (result != ERROR_SUCCESS) {
     result =
-        SetNamedSecurityInfoW(writable.data(), SE_FILE_OBJECT,
+        SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
                               given & ~static_cast<SECURITY_INFORMATION>(
                                           OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION),
                               nullptr, nullptr, access, nullptr);
