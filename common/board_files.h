@@ -14,5 +14,10 @@ inline constexpr char kViolationReportName[] = "SKORV.RPT";
 inline constexpr char kReinstatementReportName[] = "SKORVOFF.RPT";
 inline constexpr char kPlainBulletinName[] = "SKORV.bbs";
 inline constexpr char kColourBulletinName[] = "SKORV.cbs";
+// The new reports and bulletins while a run writes them.
+inline constexpr char kTemporaryViolationReportName[] = "$$SKORV!.RPT";
+inline constexpr char kTemporaryReinstatementReportName[] = "$$SKOFF!.RPT";
+inline constexpr char kTemporaryPlainBulletinName[] = "$$SKORV!.BBS";
+inline constexpr char kTemporaryColourBulletinName[] = "$$SKORV!.CBS";
 
 }  // namespace skorv

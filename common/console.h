@@ -32,6 +32,7 @@ struct Console {
   ConsoleDevice device;
   std::string previousLine;  // the last line read, the template for Ctrl-D and Ctrl-F
   bool broken = false;       // a Ctrl-Break was acted on
+  std::string lastLine;      // the last line written, for the system log of a run that stops
 };
 
 // A console on `device` with a blank screen in the start-up attribute (blink cleared).
@@ -72,5 +73,8 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
 Outcome stopOnError(Console& console, int error, std::string_view operation, std::string_view file);
 // The same for an operation on an open (or once open) file, named as the program names it.
 Outcome stopOnError(Console& console, int error, std::string_view operation, const dos::File& file);
+// Puts the file on the disk, then closes it; a failed sync or close is the failed-operation stop
+// of that operation.
+Outcome syncAndClose(Console& console, dos::File& file);
 
 }  // namespace skorv

@@ -30,4 +30,9 @@ Outcome stopOnError(Console& console, int error, std::string_view operation,
   return stopOnError(console, error, operation, std::string_view(file.name));
 }
 
+Outcome syncAndClose(Console& console, dos::File& file) {
+  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file); o.stops()) return o;
+  return stopOnError(console, dos::close(file), "close", file);
+}
+
 }  // namespace skorv

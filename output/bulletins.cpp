@@ -133,11 +133,11 @@ Outcome writeLineTo(Console& console, dos::File& file, std::string_view line) {
 }
 
 Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.plain, text(line));
+  return writeLineTo(console, bulletins.plain.file, text(line));
 }
 
 Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.colour, text(line));
+  return writeLineTo(console, bulletins.colour.file, text(line));
 }
 
 // The plain frame's left edge: the indent and "|".
@@ -274,15 +274,16 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
       .uploads = files ? numberColumn(user.filesUploaded) : numberColumn(user.kbUploaded),
       .downloads = files ? numberColumn(user.filesDownloaded) : numberColumn(user.kbDownloaded),
   };
-  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain, columns); o.stops()) {
+  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain.file, columns);
+      o.stops()) {
     return o;
   }
-  return writeUserLine<kColourUserLine>(console, bulletins.colour, columns);
+  return writeUserLine<kColourUserLine>(console, bulletins.colour.file, columns);
 }
 
 Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
   for (std::string_view line : kPlainHeader) {
-    if (Outcome o = writeLineTo(console, bulletins.plain, line); o.stops()) return o;
+    if (Outcome o = writeLineTo(console, bulletins.plain.file, line); o.stops()) return o;
   }
   return Outcome::proceed();
 }
@@ -297,36 +298,33 @@ Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
   add(top, kBlackBackground);
   if (Outcome o = writeColour(console, bulletins, top); o.stops()) return o;
   for (std::string_view line : kColourTextLines) {
-    if (Outcome o = writeLineTo(console, bulletins.colour, line); o.stops()) return o;
+    if (Outcome o = writeLineTo(console, bulletins.colour.file, line); o.stops()) return o;
   }
   const Line divider = colourDivider();
   if (Outcome o = writeColour(console, bulletins, divider); o.stops()) return o;
-  if (Outcome o = writeLineTo(console, bulletins.colour, kColourHeadings); o.stops()) return o;
+  if (Outcome o = writeLineTo(console, bulletins.colour.file, kColourHeadings); o.stops()) return o;
   return writeColour(console, bulletins, divider);
 }
 
-Outcome createBulletinFile(Console& console, dos::File& file, std::string_view name,
+Outcome createBulletinFile(Console& console, dos::Replacement& bulletin, std::string_view name,
+                           std::string_view temporaryName,
                            std::span<const dos::FileIdentity> guarded) {
-  return stopOnError(console, dos::create(file, name, guarded), "create", name);
-}
-
-// On the disk before it is closed: a full disk or a failing one is found before the user file
-// is replaced.
-Outcome closeBulletinFile(Console& console, dos::File& file) {
-  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file); o.stops()) return o;
-  return stopOnError(console, dos::close(file), "close", file);
+  return stopOnError(console, dos::beginReplacement(bulletin, name, temporaryName, guarded),
+                     "create", name);
 }
 
 }  // namespace
 
 Outcome openBulletins(Console& console, Bulletins& bulletins,
                       std::span<const dos::FileIdentity> guarded) {
-  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName, guarded);
+  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName,
+                                     kTemporaryPlainBulletinName, guarded);
       o.stops()) {
     return o;
   }
   if (Outcome o = writePlainHeader(console, bulletins); o.stops()) return o;
-  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName, guarded);
+  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName,
+                                     kTemporaryColourBulletinName, guarded);
       o.stops()) {
     return o;
   }
@@ -343,9 +341,9 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   Line plain = plainLineStart();
   addColumnRule(plain, '*', '|', '|');
   if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
-  if (Outcome o = closeBulletinFile(console, bulletins.plain); o.stops()) {
-    return o;
-  }
+  // On the disk before it is closed: a full disk or a failing one is found before anything is
+  // put in place.
+  if (Outcome o = syncAndClose(console, bulletins.plain.file); o.stops()) return o;
 
   Line colour;
   add(colour, kRedBackground);
@@ -354,7 +352,7 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
   if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
-  return closeBulletinFile(console, bulletins.colour);
+  return syncAndClose(console, bulletins.colour.file);
 }
 
 }  // namespace skorv

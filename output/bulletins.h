@@ -1,6 +1,7 @@
 // The bulletin of users held at the bulletin level, written twice with the same content: plain
 // ASCII into "SKORV.bbs" and with code page 437 box characters and ANSI colour sequences into
-// "SKORV.cbs". Every failure is the failed-operation stop.
+// "SKORV.cbs". Both are written as temporaries beside the files they replace and put in place only
+// at the end of a run that succeeds. Every failure is the failed-operation stop.
 #pragma once
 
 #include <span>
@@ -10,19 +11,20 @@
 #include "common/console.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/outcome.h"
 
 namespace skorv {
 
-// The two open bulletin files, from open bulletins to close bulletins.
+// The two new bulletin files, from open bulletins until they are put in place.
 struct Bulletins {
-  dos::File plain;
-  dos::File colour;
+  dos::Replacement plain;
+  dos::Replacement colour;
 };
 
-// Creates "SKORV.bbs" and writes its header, then creates "SKORV.cbs" and writes its header.
-// A failed creation or write: the failed-operation stop; a bulletin that would be one of
-// `guarded` under another name is not created (5).
+// Creates the new "SKORV.bbs" and writes its header, then the new "SKORV.cbs" and its header.
+// A failed creation or write: the failed-operation stop; a bulletin whose present file is
+// read-only, or one of `guarded` under another name, is not made (5).
 Outcome openBulletins(Console& console, Bulletins& bulletins,
                       std::span<const dos::FileIdentity> guarded);
 

@@ -70,9 +70,12 @@ char* putRatioLine(char* out, ReportedRatio ratio, std::string_view whenZero) {
 
 // The creation's failure is tested here: its own line and exit code 1, as for the other files
 // start-up cannot open (nothing has been run).
-Outcome createReport(Console& console, dos::File& file, const char* name,
-                     std::span<const dos::FileIdentity> guarded, std::string_view message) {
-  if (dos::create(file, name, guarded) == dos::kOk) return Outcome::proceed();
+Outcome createReport(Console& console, dos::Replacement& report, const char* name,
+                     const char* temporaryName, std::span<const dos::FileIdentity> guarded,
+                     std::string_view message) {
+  if (dos::beginReplacement(report, name, temporaryName, guarded) == dos::kOk) {
+    return Outcome::proceed();
+  }
   writeLine(console, message);
   if (console.broken) return breakOutcome(console);
   return Outcome::exit(1);
@@ -82,12 +85,14 @@ Outcome createReport(Console& console, dos::File& file, const char* name,
 
 Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
                     std::span<const dos::FileIdentity> guarded) {
-  if (Outcome o = createReport(console, reports.violations, kViolationReportName, guarded,
+  if (Outcome o = createReport(console, reports.violations, kViolationReportName,
+                               kTemporaryViolationReportName, guarded,
                                "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
       o.stops()) {
     return o;
   }
-  if (Outcome o = createReport(console, reports.reinstatements, kReinstatementReportName, guarded,
+  if (Outcome o = createReport(console, reports.reinstatements, kReinstatementReportName,
+                               kTemporaryReinstatementReportName, guarded,
                                "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
       o.stops()) {
     return o;
@@ -103,51 +108,49 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
     default:
       return Outcome::proceed();
   }
-  const dos::Error error = writeText<kEntryLimit>(
-      reports.violations, [&](char* out) { return putLine(putLine(out, heading), kHeadingRule); });
-  return stopOnError(console, error, "write", reports.violations);
+  const dos::Error error = writeText<kEntryLimit>(reports.violations.file, [&](char* out) {
+    return putLine(putLine(out, heading), kHeadingRule);
+  });
+  return stopOnError(console, error, "write", reports.violations.file);
 }
 
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
                             ReportedRatio ratio) {
-  const dos::Error error = writeText<kEntryLimit>(reports.violations, [&](char* out) {
+  const dos::Error error = writeText<kEntryLimit>(reports.violations.file, [&](char* out) {
     out = putUserLines(out, user);
     out = putRatioLine(out, ratio, kNoUploads);
     return putLine(out, kEntryRule);
   });
-  return stopOnError(console, error, "write", reports.violations);
+  return stopOnError(console, error, "write", reports.violations.file);
 }
 
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
                                 ReportedRatio ratio) {
-  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements, [&](char* out) {
+  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements.file, [&](char* out) {
     out = putLine(out, kReinstatedTitle);
     out = putUserLines(out, user);
     return putRatioLine(out, ratio, kNoDivision);
   });
-  return stopOnError(console, error, "write", reports.reinstatements);
+  return stopOnError(console, error, "write", reports.reinstatements.file);
 }
 
 Outcome writeUpgradeNote(Console& console, Reports& reports) {
-  const dos::Error error = writeText<kEntryLimit>(
-      reports.reinstatements, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); });
-  return stopOnError(console, error, "write", reports.reinstatements);
-}
-
-Outcome syncReports(Console& console, Reports& reports) {
-  if (Outcome o = stopOnError(console, dos::sync(reports.violations), "sync", reports.violations);
-      o.stops()) {
-    return o;
-  }
-  return stopOnError(console, dos::sync(reports.reinstatements), "sync", reports.reinstatements);
+  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements.file, [](char* out) {
+    return endLine(putLine(endLine(out), kUpgraded));
+  });
+  return stopOnError(console, error, "write", reports.reinstatements.file);
 }
 
 Outcome closeReports(Console& console, Reports& reports) {
-  if (Outcome o = stopOnError(console, dos::close(reports.violations), "close", reports.violations);
-      o.stops()) {
-    return o;
+  for (dos::Replacement* report : {&reports.violations, &reports.reinstatements}) {
+    // What the buffer still holds is written as closing the file writes it.
+    if (Outcome o = stopOnError(console, dos::flush(report->file), "close", report->file);
+        o.stops()) {
+      return o;
+    }
+    if (Outcome o = syncAndClose(console, report->file); o.stops()) return o;
   }
-  return stopOnError(console, dos::close(reports.reinstatements), "close", reports.reinstatements);
+  return Outcome::proceed();
 }
 
 }  // namespace skorv

@@ -1,9 +1,10 @@
 // The operator's two reports of a run: "SKORV.RPT" lists the violators, "SKORVOFF.RPT" the held
 // users who are back within the ratio, each followed by a note when the user was raised. Both are
-// created anew at start-up and closed at the end of the run. Lines end in CR LF, the last one
-// included, with no end-of-file marker; text fields are written with every stored byte, NULs
-// included; numbers are plain decimal. The writers decide nothing: they print the record and the
-// ratio the evaluation computed.
+// written anew from start-up on, as temporaries beside the files they replace, and put in place
+// only at the end of a run that succeeds: a run that stops leaves last night's reports. Lines end
+// in CR LF, the last one included, with no end-of-file marker; text fields are written with every
+// stored byte, NULs included; numbers are plain decimal. The writers decide nothing: they print the
+// record and the ratio the evaluation computed.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,15 @@
 #include "common/console.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/outcome.h"
 
 namespace skorv {
 
-// The two open report files, from open reports to close reports.
+// The two new report files, from open reports until they are put in place.
 struct Reports {
-  dos::File violations;      // SKORV.RPT
-  dos::File reinstatements;  // SKORVOFF.RPT
+  dos::Replacement violations;      // SKORV.RPT
+  dos::Replacement reinstatements;  // SKORVOFF.RPT
 };
 
 // The ratio the evaluation computed for a record: the report prints ratioText unless ratioValue
@@ -32,10 +34,11 @@ struct ReportedRatio {
   std::string_view ratioText;
 };
 
-// Creates "SKORV.RPT", then "SKORVOFF.RPT", then writes the FILE or BYTE heading for the
-// upper-cased ratio kind (none for any other kind) to SKORV.RPT. A file that cannot be created:
-// its "ERROR OPEN REPORT FILE" line on the console and exit code 1; so is one that would be one
-// of `guarded` under another name. A failed write: the failed-operation stop.
+// Creates the new "SKORV.RPT", then the new "SKORVOFF.RPT", then writes the FILE or BYTE heading
+// for the upper-cased ratio kind (none for any other kind) to SKORV.RPT. A report that cannot be
+// made (its temporary not created, the present file read-only or one of `guarded` under another
+// name): its "ERROR OPEN REPORT FILE" line on the console and exit code 1. A failed write: the
+// failed-operation stop.
 Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
                     std::span<const dos::FileIdentity> guarded);
 
@@ -53,11 +56,8 @@ Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRe
 // A failed write: the failed-operation stop.
 Outcome writeUpgradeNote(Console& console, Reports& reports);
 
-// Puts SKORV.RPT, then SKORVOFF.RPT, on the disk, so that closing them later writes nothing.
-// A failed write or sync: the failed-operation stop.
-Outcome syncReports(Console& console, Reports& reports);
-
-// Closes SKORV.RPT, then SKORVOFF.RPT. A failed close: the failed-operation stop.
+// Puts the new SKORV.RPT, then SKORVOFF.RPT, on the disk and closes them. A failed write, sync or
+// close: the failed-operation stop (a write of what the buffer held is the close's).
 Outcome closeReports(Console& console, Reports& reports);
 
 }  // namespace skorv

@@ -16,6 +16,5 @@ constexpr skorv::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return skorv::runProgram(argc, argv, kUsage,
-                           [](skorv::Console& console) { return skorv::runSkorv(console); });
+  return skorv::runProgram(argc, argv, kUsage, true, skorv::runSkorv);
 }

@@ -1,5 +1,7 @@
 #include "ratio/run_driver.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "common/board_checks.h"
@@ -53,9 +55,11 @@ Outcome openUserFile(RunContext& run) {
 // Every name the run will open, create, erase or rename must mean one entry.
 Outcome refuseAmbiguousRunNames(RunContext& run) {
   std::vector<std::string_view> names = {kUserFileName, kViolationReportName,
-                                         kReinstatementReportName};
+                                         kReinstatementReportName, kTemporaryViolationReportName,
+                                         kTemporaryReinstatementReportName};
   if (isTrue(run.config.createBulletin)) {
-    names.insert(names.end(), {kPlainBulletinName, kColourBulletinName});
+    names.insert(names.end(), {kPlainBulletinName, kColourBulletinName, kTemporaryPlainBulletinName,
+                               kTemporaryColourBulletinName});
   }
   if (run.rewriteActive) names.insert(names.end(), {kTemporaryUserFileName, kBackupUserFileName});
   return refuseAmbiguousNames(run.console, names);
@@ -118,7 +122,9 @@ Outcome startUp(RunContext& run) {
       o.stops()) {
     return o;
   }
+  ++run.counts.back;
   if (isTrue(run.config.autoUpgrade)) {
+    ++run.counts.reinstated;
     raiseToReinstateLevel(run.user, run.config);
     return writeUpgradeNote(run.console, run.reports);
   }
@@ -147,11 +153,14 @@ Outcome processRecord(RunContext& run) {
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
     return failedOperation(run.console, e, "read", kUserFileName);
   }
+  ++run.counts.read;
   if (run.user.statusByte == 0) {
     if (run.user.accessLevel != 0) {
       if (Outcome o = evaluateRecord(run); o.stops()) return o;
     }
     if (run.verdict.violation) {
+      ++run.counts.violators;
+      if (run.rewriteActive) ++run.counts.lowered;
       const RatioText text(run.verdict.ratioValue);
       if (Outcome o = writeViolationEntry(run.console, run.reports, run.user,
                                           {run.verdict.ratioValue, text.view()});
@@ -182,6 +191,44 @@ Outcome recordLoop(RunContext& run) {
   return Outcome::proceed();
 }
 
+// The run's new reports and bulletins, in the order they are put in place.
+std::vector<dos::Replacement*> newOutputs(RunContext& run) {
+  std::vector<dos::Replacement*> outputs = {&run.reports.violations, &run.reports.reinstatements};
+  if (isTrue(run.config.createBulletin)) {
+    outputs.insert(outputs.end(), {&run.bulletins.plain, &run.bulletins.colour});
+  }
+  return outputs;
+}
+
+// The new reports and bulletins take the place of last night's, then every directory a name
+// changed in is put on the disk.
+Outcome putOutputsInPlace(RunContext& run) {
+  const std::vector<dos::Replacement*> outputs = newOutputs(run);
+  for (dos::Replacement* output : outputs) {
+    if (Outcome o = stopOnError(run.console, dos::putInPlace(*output), "rename", output->file);
+        o.stops()) {
+      return o;
+    }
+  }
+  std::vector<std::string> directories = {"."};
+  for (const dos::Replacement* output : outputs) {
+    if (std::find(directories.begin(), directories.end(), output->directory) == directories.end()) {
+      directories.push_back(output->directory);
+    }
+  }
+  for (const std::string& directory : directories) {
+    if (Outcome o = stopOnError(run.console, dos::syncDirectory(directory), "sync", "directory");
+        o.stops()) {
+      return o;
+    }
+  }
+  return Outcome::proceed();
+}
+
+// Every new file is written and on the disk before any name changes. The user file is swapped
+// first: the swap has the checks that may refuse it (a USER.CTL changed meanwhile, a USER.OLX that
+// cannot go), and a run refused there leaves last night's reports and bulletins. Then the new
+// reports and bulletins take their places.
 Outcome shutDown(RunContext& run) {
   if (isTrue(run.config.createBulletin)) {
     if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
@@ -193,13 +240,14 @@ Outcome shutDown(RunContext& run) {
     if (Outcome o = closeTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
       return o;
     }
-    // The reports, the record of who is changed, are on the disk before anyone is.
-    if (Outcome o = syncReports(run.console, run.reports); o.stops()) return o;
+  }
+  if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
+  if (run.rewriteActive) {
     if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile, run.userFile); o.stops()) {
       return o;
     }
   }
-  if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
+  if (Outcome o = putOutputsInPlace(run); o.stops()) return o;
   restoreNormalAttribute(run.console);
   clearWindow(run.console);
   writeLine(run.console, "SKORV NOW COMPLETE");
@@ -207,22 +255,54 @@ Outcome shutDown(RunContext& run) {
   return Outcome::exit(0);
 }
 
+// After a stop: the new files not yet in place are dropped, unless the user file was swapped
+// already, when they are the record of what this run changed and stay for the operator.
+void dropUnplacedFiles(RunContext& run) {
+  if (run.temporaryUserFile.swapBegun) return;
+  discardTemporaryUserFile(run.temporaryUserFile);
+  for (dos::Replacement* output : newOutputs(run)) dos::discardReplacement(*output);
+}
+
 }  // namespace
 
-int runSkorv(Console& console) {
-  return runSkorv(console, makeTitleGraphics(console));
+namespace {
+
+// The run's line in the system log: what it read, found and changed, in plain words.
+std::string completedLine(const RunContext& run) {
+  const RunCounts& c = run.counts;
+  std::string line = "complete: " + std::to_string(c.read) + " users read, " +
+                     std::to_string(c.violators) + " over the ratio, " + std::to_string(c.lowered) +
+                     " lowered, " + std::to_string(c.back) + " back within it, " +
+                     std::to_string(c.reinstated) + " reinstated; ";
+  line +=
+      run.rewriteActive ? "USER.CTL replaced, the old one kept as USER.OLX" : "USER.CTL only read";
+  return line;
+}
+
+int runNight(RunContext& run) {
+  for (auto phase : {startUp, recordLoop, shutDown}) {
+    if (Outcome o = phase(run); o.stops()) {
+      dropUnplacedFiles(run);
+      return o.exitCode;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runSkorv(Console& console, RunLog& log) {
+  RunContext run(console);
+  run.graphics = makeTitleGraphics(console);
+  const int exitCode = runNight(run);
+  if (exitCode == 0) log.line = completedLine(run);
+  return exitCode;
 }
 
 int runSkorv(Console& console, gfx::Graphics graphics) {
   RunContext run(console);
   run.graphics = std::move(graphics);
-  for (auto phase : {startUp, recordLoop, shutDown}) {
-    if (Outcome o = phase(run); o.stops()) {
-      discardTemporaryUserFile(run.temporaryUserFile);
-      return o.exitCode;
-    }
-  }
-  return 0;
+  return runNight(run);
 }
 
 }  // namespace skorv

@@ -10,6 +10,7 @@
 
 #include "common/config_record.h"
 #include "common/console.h"
+#include "common/run_log.h"
 #include "common/user_record.h"
 #include "output/bulletins.h"
 #include "output/reports.h"
@@ -20,6 +21,15 @@
 #include "ratio/user_file_replacement.h"
 
 namespace skorv {
+
+// What a run found and did, for its line in the system log.
+struct RunCounts {
+  uint64_t read = 0;        // records read
+  uint64_t violators = 0;   // over the ratio
+  uint64_t back = 0;        // held and back within the ratio
+  uint64_t lowered = 0;     // violators lowered in the new user file
+  uint64_t reinstated = 0;  // held users raised in the new user file
+};
 
 // What the run owns from start-up to exit.
 struct RunContext {
@@ -38,6 +48,7 @@ struct RunContext {
   Reports reports;
   // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
   std::vector<dos::FileIdentity> guardedFiles;
+  RunCounts counts;
 };
 
 // Start-up's files: takes the board's lock, loads the configuration, opens the user file, the
@@ -52,10 +63,11 @@ Outcome openRunFiles(RunContext& run);
 // the failed-operation stop.
 Outcome processRecord(RunContext& run);
 
-// Runs skorv in the current directory and returns the program's exit code.
-int runSkorv(Console& console);
-// The same with the title's graphics facility given (one whose display a tool provides);
-// runSkorv(console) gives it makeTitleGraphics(console).
+// Runs skorv in the current directory and returns the program's exit code; a run that succeeds
+// gives `log` its line (what was read, found and changed).
+int runSkorv(Console& console, RunLog& log);
+// The same with the title's graphics facility given (one whose display a tool provides) and no
+// log; runSkorv(console, log) gives it makeTitleGraphics(console).
 int runSkorv(Console& console, gfx::Graphics graphics);
 
 }  // namespace skorv

@@ -101,12 +101,8 @@ Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary, const do
     return o;
   }
   temporary.swapBegun = true;
-  if (Outcome o = stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry),
-                              "rename", temporary.file);
-      o.stops()) {
-    return o;
-  }
-  return stopOnError(console, dos::syncDirectory(), "sync", "directory");
+  return stopOnError(console, dos::renameNoReplace(temporary.file.entry, userFile.entry), "rename",
+                     temporary.file);
 }
 
 void discardTemporaryUserFile(TemporaryUserFile& temporary) {

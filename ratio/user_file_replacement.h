@@ -9,7 +9,8 @@
 // - erasing the old USER.OLX only removes the previous run's backup while USER.CTL still holds
 //   everything; a USER.OLX that cannot be opened is not erased, and the rename onto it fails;
 // - between the two renames USER.OLX holds the old file and $$USER!.CTL the complete new one;
-//   after the second rename USER.CTL holds the new file, and the directory is synced.
+//   after the second rename USER.CTL holds the new file; the run syncs the directory once the
+//   reports and bulletins are in place too.
 // Renames never replace, so no step ever destroys the only copy of a user file. A USER.CTL that
 // the board changed while the run read it (a record appended, a level changed) is not swapped
 // away: the new file is dropped and the board's file stays.
@@ -57,7 +58,7 @@ Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRe
 Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
 
 // The rest of the swap, once the temporary file is closed: erases the old backup, renames
-// USER.CTL to USER.OLX and the temporary file to USER.CTL, then syncs the directory. `userFile` is
+// USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is
 // the closed USER.CTL the run read. The renamed files keep the spelling of the entries they take
 // the place of. Any failed step: the failed-operation stop, with no further step run. A USER.CTL
 // that is no longer the file the run opened, as it was then: the temporary file discarded, the line

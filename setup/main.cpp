@@ -13,5 +13,5 @@ constexpr skorv::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return skorv::runProgram(argc, argv, kUsage, skorv::runSetup);
+  return skorv::runProgram(argc, argv, kUsage, false, skorv::runSetup);
 }

@@ -12,12 +12,16 @@ namespace {
 
 // Draws the menu and dispatches one key: an editor, the write, the abort, or nothing (an extended
 // key's 0 and any other character only redraw).
-Outcome menuTurn(Console& console, ConfigRecord& workingConfig, MenuState& menu) {
+Outcome menuTurn(Console& console, ConfigRecord& workingConfig, MenuState& menu, RunLog& log) {
   drawMenu(console, workingConfig, menu);
   const uint8_t key = readKey(console);
   if (Outcome o = breakOutcome(console); o.stops()) return o;
   if (OptionEditor editor = optionEditorFor(key)) return editor(console, workingConfig);
-  if (key == 'E' || key == 'e') return writeSettings(console, workingConfig);
+  if (key == 'E' || key == 'e') {
+    const Outcome written = writeSettings(console, workingConfig);
+    if (written.stops() && written.exitCode == 0) log.line = "settings written to SKORV.cfg";
+    return written;
+  }
   if (key == 'A' || key == 'a') return abortSetup(console);
   return Outcome::proceed();
 }
@@ -34,7 +38,7 @@ Outcome abortSetup(Console& console) {
   return Outcome::exit(0);
 }
 
-int runSetup(Console& console) {
+int runSetup(Console& console, RunLog& log) {
   ConfigRecord workingConfig;  // the defaults until a file is loaded
   MenuState menu;
   setBackground(console, kBlack);
@@ -45,7 +49,7 @@ int runSetup(Console& console) {
   }
   if (Outcome o = loadSettings(console, workingConfig); o.stops()) return o.exitCode;
   for (;;) {
-    if (Outcome o = menuTurn(console, workingConfig, menu); o.stops()) return o.exitCode;
+    if (Outcome o = menuTurn(console, workingConfig, menu, log); o.stops()) return o.exitCode;
   }
 }
 

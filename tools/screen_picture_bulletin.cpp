@@ -18,7 +18,12 @@ Outcome writeBulletins(Console& console, const std::vector<UserRecord>& users,
   for (const UserRecord& user : users) {
     if (Outcome o = writeBulletinLine(console, bulletins, user, config); o.stops()) return o;
   }
-  return closeBulletins(console, bulletins);
+  if (Outcome o = closeBulletins(console, bulletins); o.stops()) return o;
+  if (dos::putInPlace(bulletins.plain) != dos::kOk ||
+      dos::putInPlace(bulletins.colour) != dos::kOk) {
+    return Outcome::exit(1);
+  }
+  return Outcome::proceed();
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ std::string setupPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out
   device.mark("install-invalid-response.png");
   device.type("A");
   Console console = makeConsole(device.device());
-  const int exitCode = runSetup(console);
+  RunLog log;
+  const int exitCode = runSetup(console, log);
   flushConsole(console);
   if (exitCode != 0) return exitError("install", exitCode);
   for (const auto& [name, screen] : device.marked) out.push_back({name, pictureOf(screen, glyphs)});

@@ -170,6 +170,9 @@ std::string spelledLike(std::string_view name, std::string_view model);
 [[nodiscard]] Error refreshIdentity(File& file);
 // The identity of the file the DOS name means now, following a symbolic link. Missing: 2.
 [[nodiscard]] Error identityOf(std::string_view name, FileIdentity& identity);
+// The path of the file the open File reached: its entry, or for one reached through a symbolic
+// link the file the link points to (an absolute path). A failure: its error number.
+[[nodiscard]] Error pathReached(const File& file, std::string& path);
 
 // Reads exactly out.size() bytes. Fewer bytes left in the file: 100 (position unchanged).
 [[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);
@@ -218,8 +221,8 @@ void reserveSpace(File& file, uint64_t bytes);
 // Renames `from` onto `to` in one step, replacing `to` if it exists; the entry keeps the spelling
 // the old `to` had. Used only to put a fully written temporary file in place.
 [[nodiscard]] Error renameReplacing(std::string_view from, std::string_view to);
-// Waits until the current directory's entries are on the disk.
-[[nodiscard]] Error syncDirectory();
+// Waits until the entries of the directory (the current one unless given) are on the disk.
+[[nodiscard]] Error syncDirectory(std::string_view directory = ".");
 
 // "Runtime error NNN at LOCATION." for the failed-operation stop.
 std::string runtimeErrorLine(Error error, std::string_view location);

@@ -72,19 +72,19 @@ const Situation kSituations[] = {
      0, "SKORV NOW COMPLETE", UserData::kReplaced, false},
     {"SKORV.RPT a symbolic link to USER.CTL",
      [](const BoardDir& b, const fs::path&) { link(b, "USER.CTL", "SKORV.RPT"); }, 1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, false},
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, true},
     {"SKORV.RPT a hard link to USER.CTL",
      [](const BoardDir& b, const fs::path&) { hardLink(b, kUserFile, "SKORV.RPT"); }, 1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, false},
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, true},
     {"SKORVOFF.RPT a hard link to SKORV.CFG",
      [](const BoardDir& b, const fs::path&) { hardLink(b, kConfigFile, "SKORVOFF.RPT"); }, 1,
-     "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, false},
+     "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", UserData::kAsItWas, true},
     {"SKORV.bbs a symbolic link to USER.CTL",
      [](const BoardDir& b, const fs::path&) { link(b, "USER.CTL", "SKORV.bbs"); }, 5,
-     "Runtime error 005 at create SKORV.bbs.", UserData::kAsItWas, false},
+     "Runtime error 005 at create SKORV.bbs.", UserData::kAsItWas, true},
     {"SKORV.cbs a hard link to USER.OLX",
      [](const BoardDir& b, const fs::path&) { hardLink(b, kBackup, "SKORV.cbs"); }, 5,
-     "Runtime error 005 at create SKORV.cbs.", UserData::kAsItWas, false},
+     "Runtime error 005 at create SKORV.cbs.", UserData::kAsItWas, true},
     {"a stale user.ctl beside USER.CTL",
      [](const BoardDir& b, const fs::path&) { writeFile(b, "user.ctl", "stale"); }, 77,
      "Several files answer to USER.CTL (USER.CTL, user.ctl): nothing was done", UserData::kAsItWas,
@@ -109,13 +109,13 @@ const Situation kSituations[] = {
        fs::remove(b.path / kUserFile);
        link(b, "/dev/zero", kUserFile);
      },
-     1, "Unable to locate USER.CTL file", UserData::kAsItWas, false},
+     1, "Unable to locate USER.CTL file", UserData::kAsItWas, true},
     {"USER.CTL a FIFO",
      [](const BoardDir& b, const fs::path&) {
        fs::remove(b.path / kUserFile);
        ASSERT_EQ(mkfifo((b.path / kUserFile).c_str(), 0666), 0);
      },
-     1, "Unable to locate USER.CTL file", UserData::kAsItWas, false},
+     1, "Unable to locate USER.CTL file", UserData::kAsItWas, true},
     {"SKORV.CFG a FIFO",
      [](const BoardDir& b, const fs::path&) {
        fs::remove(b.path / kConfigFile);
@@ -159,6 +159,30 @@ TEST_P(SkorvOnAHost, KeepsTheUserDataWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Board, SkorvOnAHost, ::testing::ValuesIn(kSituations));
 
+// The operator keeps the bulletins in the board's text directory and links them into the board:
+// the new bulletin takes the place of the file the link points to, the link stays.
+TEST(SkorvOnAHost, ABulletinLinkedIntoAnotherDirectoryIsReplacedThere) {
+  const RewritingBoard b = rewritingBoard();
+  BoardDir unlinked;
+  putBoard(unlinked, b);
+  ASSERT_EQ(runSkorvIn(unlinked).status, exitedWith(0));
+
+  BoardDir board;
+  BoardDir text;
+  putBoard(board, b);
+  writeFile(text, "SKORV.BBS", "last night's bulletin");
+  ASSERT_EQ(chmod((text.path / "SKORV.BBS").c_str(), 0640), 0);
+  link(board, text.path / "SKORV.BBS", "SKORV.bbs");
+  const FinishedRun run = runSkorvIn(board);
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  EXPECT_TRUE(fs::is_symlink(board.path / "SKORV.bbs"));
+  EXPECT_EQ(fs::read_symlink(board.path / "SKORV.bbs"), text.path / "SKORV.BBS");
+  EXPECT_EQ(readFile(text, "SKORV.BBS"), readFile(unlinked, "SKORV.bbs"));
+  EXPECT_EQ(fs::status(text.path / "SKORV.BBS").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(text), std::vector<std::string>{"SKORV.BBS"}) << "a temporary left";
+}
+
 // A cron line that closes the program's output: the board files never take descriptors 1 and 2,
 // so no console text lands in them. Without a terminal the run stops before the record loop.
 TEST(SkorvOnAHost, ClosedOutputNeverReachesABoardFile) {
@@ -175,19 +199,18 @@ TEST(SkorvOnAHost, ClosedOutputNeverReachesABoardFile) {
   EXPECT_TRUE(holds(board, kUserFile, b.users));
   EXPECT_TRUE(holds(board, kBackup, b.oldBackup));
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
-  // The new user file is dropped at the stop; the reports are created, but hold only what the
-  // run writes into them before it stops.
-  EXPECT_FALSE(fs::exists(board.path / kTemporary));
-  for (const char* name : {"SKORV.RPT", "SKORVOFF.RPT"}) {
-    const std::optional<std::string> bytes = readFile(board, name);
-    ASSERT_TRUE(bytes.has_value()) << name;
-    EXPECT_EQ(bytes->find("AUTODOWNGRADE"), std::string::npos) << name;
-    EXPECT_EQ(bytes->find("BGI"), std::string::npos) << name;
+  // The new files are dropped at the stop, and no report or bulletin was made.
+  for (const auto& entry : fs::directory_iterator(board.path)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == kUserFile || name == kBackup || name == kConfigFile) << name << " made";
   }
 }
 
-// Pumps the run's terminal until the file exists in the board. SKORVOFF.RPT is the last file of
-// start-up: the run has opened USER.CTL and made every file it writes, and goes on to its title.
+// Pumps the run's terminal until the file exists in the board. The new SKORVOFF.RPT is the last
+// file of start-up: the run has opened USER.CTL and made every file it writes, and goes on to its
+// title.
+constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
+
 ::testing::AssertionResult waitForFile(PtySession& session, const BoardDir& board,
                                        const char* name) {
   for (int turn = 0; turn < 2000; ++turn) {
@@ -211,7 +234,7 @@ TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
   putBoard(board, b);
   auto first = startSkorv(board);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(waitForFile(*first, board, "SKORVOFF.RPT"));
+  ASSERT_TRUE(waitForFile(*first, board, kLastFileOfStartUp));
   // Held where it is, its lock with it, however slowly the second runs go.
   ASSERT_EQ(kill(first->pid, SIGSTOP), 0);
   const auto during = directoryState(board.path);
@@ -269,7 +292,7 @@ TEST(SkorvOnAHost, UserFileChangedDuringTheRunIsKept) {
     putBoard(board, b);
     auto run = startSkorv(board);
     ASSERT_TRUE(run);
-    ASSERT_TRUE(waitForFile(*run, board, "SKORVOFF.RPT"));
+    ASSERT_TRUE(waitForFile(*run, board, kLastFileOfStartUp));
     // The change is made while the run stands still, before its swap whatever the machine's load.
     ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
     {
@@ -307,7 +330,7 @@ TEST(SkorvOnAHost, UserFileChangedThroughAMappingIsKept) {
   bytes[0] = b.users[0];  // the node's earlier write: the page is dirty
   auto run = startSkorv(board);
   ASSERT_TRUE(run);
-  ASSERT_TRUE(waitForFile(*run, board, "SKORVOFF.RPT"));
+  ASSERT_TRUE(waitForFile(*run, board, kLastFileOfStartUp));
   ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
   std::string changed = b.users;
   changed[134] = 'Z';  // the first user's level

@@ -38,7 +38,7 @@ enum class Reached { kHit, kPast };
 // seconds. The sanitizer build closes more descriptors than the release build (37 against 25).
 const CallRange kKillRanges[] = {
     {"pwrite64", 1, 8, true},  {"fsync", 1, 8, true},   {"unlink", 1, 4, true},
-    {"unlinkat", 1, 4, true},  {"rename", 1, 4, true},  {"renameat", 1, 4, true},
+    {"unlinkat", 1, 4, true},  {"rename", 1, 6, true},  {"renameat", 1, 4, true},
     {"renameat2", 1, 4, true}, {"link", 1, 4, true},    {"linkat", 1, 4, true},
     {"close", 1, 6, false},    {"close", 7, 12, false}, {"close", 13, 18, false},
     {"close", 19, 28, false},  {"close", 29, 60, true}, {"write", 1, 8, false},

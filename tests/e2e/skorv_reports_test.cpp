@@ -259,12 +259,13 @@ TEST(SkorvReportFailureTest, FirstReportThatCannotBeCreatedEndsTheRunWithOne) {
   EXPECT_EQ(entries(board), (std::vector<std::string>{"SKORV.CFG", "SKORV.RPT", "USER.CTL"}));
 }
 
-TEST(SkorvReportFailureTest, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
+TEST(SkorvReportFailureTest, SecondReportThatCannotBeCreatedLeavesBothAsTheyWere) {
   BoardDir board;
   ConfigFields config = kOneViolatorConfig;
   config.autoDowngrade = 1;  // the temporary user file is created before the reports
   writeFile(board, "SKORV.CFG", configBytes(config));
   writeFile(board, "USER.CTL", kOneViolator);
+  writeFile(board, "SKORV.RPT", "last run's violators");
   writeFile(board, "SKORVOFF.RPT", "last run");
   makeReadOnly(board, "SKORVOFF.RPT");
 
@@ -274,10 +275,13 @@ TEST(SkorvReportFailureTest, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty)
       screenContains(run.screen, "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE"))
       << dump(run.screen);
   EXPECT_FALSE(screenContains(run.screen, "SKORV NOW COMPLETE")) << dump(run.screen);
-  EXPECT_EQ(readFile(board, "SKORV.RPT"), "");
+  EXPECT_EQ(readFile(board, "SKORV.RPT"), "last run's violators");
   EXPECT_EQ(readFile(board, "SKORVOFF.RPT"), "last run");
   EXPECT_EQ(readFile(board, "USER.CTL"), kOneViolator);
   EXPECT_EQ(readFile(board, "USER.OLX"), std::nullopt);
+  for (const char* temporary : {"$$SKORV!.RPT", "$$SKOFF!.RPT", "$$USER!.CTL"}) {
+    EXPECT_EQ(readFile(board, temporary), std::nullopt) << temporary << " left behind";
+  }
 }
 
 // The heading still sits in the write buffer when the disk fills; closing the report finds it.

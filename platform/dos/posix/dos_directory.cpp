@@ -86,8 +86,8 @@ Error renameReplacing(std::string_view from, std::string_view to) {
   return kOk;
 }
 
-Error syncDirectory() {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Error syncDirectory(std::string_view directory) {
+  const int fd = ::open(std::string(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fromErrno(errno);
   const Error error = ::fsync(fd) == 0 ? kOk : fromErrno(errno);
   ::close(fd);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/dos/dos_file.h"
@@ -317,6 +318,22 @@ Error refreshIdentity(File& file) {
   if (::fstat(file.fd, &status) != 0) return fromErrno(errno);
   file.identity = identityFrom(status);
   file.size = file.identity.size;
+  return kOk;
+}
+
+Error pathReached(const File& file, std::string& path) {
+  if (!file.throughLink) {
+    path = file.entry;
+    return kOk;
+  }
+  // The file itself, by its descriptor: not the link, which may have changed since.
+  const std::string self = "/proc/self/fd/" + std::to_string(static_cast<int>(file.fd));
+  char* real = ::realpath(self.c_str(), nullptr);
+  // Without /proc, the link is followed again.
+  if (real == nullptr && errno == ENOENT) real = ::realpath(file.entry.c_str(), nullptr);
+  if (real == nullptr) return fromErrno(errno);
+  path = real;
+  std::free(real);
   return kOk;
 }
 

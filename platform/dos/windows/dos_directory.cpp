@@ -55,7 +55,8 @@ Error renameReplacing(std::string_view from, std::string_view to) {
   return kOk;
 }
 
-Error syncDirectory() {
+// An NTFS rename is in the volume's log when it returns (MOVEFILE_WRITE_THROUGH).
+Error syncDirectory(std::string_view) {
   return kOk;
 }
 

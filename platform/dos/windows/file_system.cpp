@@ -285,6 +285,17 @@ Error copyOwnerAndMode(File& file, const FileIdentity&) {
   return file.fd < 0 ? kFileNotOpen : kOk;
 }
 
+Error pathReached(const File& file, std::string& path) {
+  if (!file.throughLink) {
+    path = file.entry;
+    return kOk;
+  }
+  const std::wstring final = finalPath(handleOf(file));
+  if (final.empty()) return lastWindowsError();
+  path = narrowName(final.c_str());
+  return kOk;
+}
+
 Error copyKeptAttributes(std::string_view from, std::string_view to) {
   const std::wstring source = wideName(resolveName(from));
   std::wstring target = wideName(resolveName(to));

@@ -134,6 +134,8 @@ struct BulletinTest : ::testing::Test {
       ASSERT_FALSE(writeBulletinLine(console, bulletins, user, config).stops());
     }
     ASSERT_FALSE(closeBulletins(console, bulletins).stops());
+    ASSERT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
+    ASSERT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
   }
 };
 
@@ -311,7 +313,7 @@ TEST_F(BulletinTest, LinesPastTheWriteBufferKeepEveryByte) {
 TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
   struct FullCase {
     const char* label;
-    dos::File Bulletins::*file;  // the file whose disk is full
+    dos::Replacement Bulletins::*file;  // the file whose disk is full
     std::string stopLine;
   };
   const FullCase cases[] = {
@@ -327,7 +329,7 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     // From here on the file's bytes go to a device that is always full.
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    ASSERT_GE(dup2(full, (bulletins.*c.file).fd), 0);
+    ASSERT_GE(dup2(full, (bulletins.*c.file).file.fd), 0);
     ::close(full);
 
     const UserRecord user = userNamed("HELD", 'H');
@@ -339,8 +341,8 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     EXPECT_EQ(o.exitCode, dos::kDiskFull);
     EXPECT_GT(written, 1) << "the first lines wait in the buffer";
     EXPECT_EQ(screenRows(stopped.screen, 0, 0), std::vector<std::string>{c.stopLine});
-    EXPECT_NE(dos::close(bulletins.plain), dos::kFileNotOpen);
-    EXPECT_NE(dos::close(bulletins.colour), dos::kFileNotOpen);
+    EXPECT_NE(dos::close(bulletins.plain.file), dos::kFileNotOpen);
+    EXPECT_NE(dos::close(bulletins.colour.file), dos::kFileNotOpen);
   }
 }
 
@@ -378,11 +380,12 @@ TEST_F(BulletinTest, FailedCreationIsTheFailedOperationStop) {
       EXPECT_EQ(readWholeFile(c.blocked), "kept");
     }
     if (c.plainCreated) {
-      EXPECT_TRUE(std::filesystem::is_regular_file("SKORV.bbs"));
-      EXPECT_EQ(dos::close(bulletins.plain), dos::kOk);
+      EXPECT_TRUE(std::filesystem::is_regular_file("$$SKORV!.BBS"));
+      EXPECT_EQ(dos::close(bulletins.plain.file), dos::kOk);
     } else {
-      EXPECT_FALSE(std::filesystem::exists("SKORV.cbs"));
+      EXPECT_FALSE(std::filesystem::exists("$$SKORV!.BBS"));
     }
+    EXPECT_FALSE(std::filesystem::exists("$$SKORV!.CBS"));
   }
 }
 

@@ -78,9 +78,12 @@ class ReportFiles : public test_support::RawFilesTest {
     const Outcome o = openReports(console, reports, configOfKind(kind), {});
     ASSERT_FALSE(o.stops()) << o.exitCode;
   }
+  // Closes the reports and puts them in place, as the end of a run does.
   void close() {
     const Outcome o = closeReports(console, reports);
     ASSERT_FALSE(o.stops()) << o.exitCode;
+    ASSERT_EQ(dos::putInPlace(reports.violations), dos::kOk);
+    ASSERT_EQ(dos::putInPlace(reports.reinstatements), dos::kOk);
   }
 
   ScriptedDevice dev;

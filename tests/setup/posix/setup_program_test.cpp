@@ -53,7 +53,8 @@ class SetupProgram : public testing::Test {
         dev.keys.push_back(static_cast<unsigned char>(k));
       }
     }
-    return runSetup(console);
+    RunLog log;
+    return runSetup(console, log);
   }
 
   static void writeFile(const std::string& name, const Bytes& bytes) {

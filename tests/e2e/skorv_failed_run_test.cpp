@@ -1,0 +1,307 @@
+// A run that fails changes nothing: whatever stops it, every file of the board (the user file, its
+// backup, the configuration, the two reports and the two bulletins) is afterwards byte for byte,
+// mode for mode, as the last good run left it. Only a run killed outright may leave its empty or
+// unfinished temporaries, which the next run removes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tests/e2e/fault_board.h"
+#include "tests/e2e/harness/no_terminal.h"
+#include "tests/e2e/skorv_run.h"
+#include "tests/support/table_cases.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Start-up's last new file: once it is there, the run goes on to its title.
+constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
+// The names a run writes under until it puts its files in place.
+const char* const kTemporaries[] = {"$$USER!.CTL", "$$SKORV!.RPT", "$$SKOFF!.RPT", "$$SKORV!.BBS",
+                                    "$$SKORV!.CBS"};
+
+bool isTemporary(const std::string& name) {
+  for (const char* temporary : kTemporaries) {
+    if (name == temporary) return true;
+  }
+  return false;
+}
+
+// Every entry of the board: its bytes and its permission bits.
+using BoardState = std::map<std::string, std::pair<std::string, fs::perms>>;
+
+BoardState stateOf(const BoardDir& board) {
+  BoardState state;
+  for (const fs::directory_entry& entry : fs::directory_iterator(board.path)) {
+    const std::string name = entry.path().filename().string();
+    state[name] = {readFile(board, name).value_or("(not a file)"),
+                   fs::symlink_status(entry.path()).permissions()};
+  }
+  return state;
+}
+
+void putState(const BoardDir& board, const BoardState& state) {
+  for (const auto& [name, file] : state) {
+    writeFile(board, name, file.first);
+    fs::permissions(board.path / name, file.second);
+  }
+}
+
+// The rewriting board with enough users that the record loop passes the new user file's write
+// buffer: its first write to the disk comes in the middle of the loop.
+RewritingBoard largeRewritingBoard() {
+  RewritingBoard b = rewritingBoard();
+  const std::string passer = userBytes(
+      {.userName = "PASSER", .accessLevel = 'm', .filesUploaded = 9, .filesDownloaded = 9});
+  for (int i = 0; i < 3000; ++i) {
+    b.users += passer;
+    b.newUsers += passer;
+  }
+  return b;
+}
+
+BoardState afterAGoodRunOn(const BoardState& before) {
+  BoardDir board;
+  putState(board, before);
+  const FinishedRun run = runSkorvIn(board);
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  return stateOf(board);
+}
+
+// The board as one good run left it, the reports and bulletins included; made once.
+const BoardState& afterAGoodRun() {
+  static const BoardState state = [] {
+    BoardDir board;
+    putBoard(board, largeRewritingBoard());
+    return afterAGoodRunOn(stateOf(board));
+  }();
+  return state;
+}
+
+// The board is as `before`; temporaries are allowed only when `killed`.
+::testing::AssertionResult unchanged(const BoardDir& board, const BoardState& before, bool killed) {
+  BoardState now = stateOf(board);
+  std::string differences;
+  for (auto it = now.begin(); it != now.end();) {
+    if (killed && isTemporary(it->first) && before.count(it->first) == 0) {
+      it = now.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [name, file] : before) {
+    const auto found = now.find(name);
+    if (found == now.end()) {
+      differences += " " + name + " is gone;";
+    } else if (found->second.first != file.first) {
+      differences += " " + name + " holds other bytes;";
+    } else if (found->second.second != file.second) {
+      differences += " " + name + " has another mode;";
+    }
+  }
+  for (const auto& entry : now) {
+    if (before.count(entry.first) == 0) differences += " " + entry.first + " was made;";
+  }
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the board changed:" << differences;
+}
+
+// What a case does to the board after the good run, before its own run; and how that run is made
+// to stop. Each returns how the run ended and, for the file operations walked one by one, every
+// such stop is checked.
+struct Stop {
+  const char* name;
+  std::function<void(const BoardDir&)> prepare;  // the board's change before the run, if any
+  std::function<ExitStatus(const BoardDir&, std::string& screen)> run;
+  ExitStatus ended;
+  bool killed = false;
+};
+
+void PrintTo(const Stop& s, std::ostream* os) {
+  *os << s.name;
+}
+
+ExitStatus noTerminal(const BoardDir& board, std::string& screen) {
+  const NoTerminalRun run = runWithoutTerminal(
+      {.program = builtProgram("skorv"), .directory = board.path}, std::nullopt, kProgramTimeout);
+  screen = run.out;
+  return run.status;
+}
+
+ExitStatus inATerminal(const BoardDir& board, std::string& screen) {
+  const FinishedRun run = runSkorvIn(board);
+  screen = dump(run.screen);
+  return run.status;
+}
+
+// Sends the signal once start-up has made every file and the title is shown.
+std::function<ExitStatus(const BoardDir&, std::string&)> signalledInTheTitle(int signal) {
+  return [signal](const BoardDir& board, std::string& screen) {
+    PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+    if (!start.session) {
+      ADD_FAILURE() << start.error;
+      return ExitStatus{};
+    }
+    PtySession& session = *start.session;
+    bool ready = false;
+    for (int turn = 0; turn < 2000 && !ready; ++turn) {
+      ready = fs::exists(board.path / kLastFileOfStartUp);
+      if (!ready) pump(session, Milliseconds(10));
+    }
+    EXPECT_TRUE(ready) << dump(snapshot(session));
+    if (signal == SIGINT) {
+      EXPECT_TRUE(sendKeys(session, "\x03"));
+    } else {
+      kill(session.pid, signal);
+    }
+    const ExitStatus status = waitForExit(session, kProgramTimeout);
+    screen = dump(snapshot(session));
+    return status;
+  };
+}
+
+// Killed at the first write of the new user file to the disk, in the middle of the record loop.
+ExitStatus killedInTheRecordLoop(const BoardDir& board, std::string& screen) {
+  const Ended end = runToEnd(skorvUnderStrace(board, "pwrite64:signal=KILL:when=1"));
+  screen = dump(end.screen);
+  // The line the record loop begins under; the loop's own lines may not have reached the screen.
+  EXPECT_TRUE(screenContains(end.screen, "WORKING")) << "not in the record loop\n" << screen;
+  return end.status;
+}
+
+// A board node writes USER.CTL in place while the run stands still in its title.
+ExitStatus userFileChangedMeanwhile(const BoardDir& board, std::string& screen) {
+  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+  if (!start.session) {
+    ADD_FAILURE() << start.error;
+    return ExitStatus{};
+  }
+  PtySession& session = *start.session;
+  for (int turn = 0; turn < 2000 && !fs::exists(board.path / kLastFileOfStartUp); ++turn) {
+    pump(session, Milliseconds(10));
+  }
+  kill(session.pid, SIGSTOP);
+  {
+    std::fstream userFile(board.path / kUserFile, std::ios::binary | std::ios::in | std::ios::out);
+    userFile.seekp(134);
+    userFile.put('!');
+  }
+  kill(session.pid, SIGCONT);
+  const ExitStatus status = waitForExit(session, kProgramTimeout);
+  screen = dump(snapshot(session));
+  return status;
+}
+
+void changeTheUserFile(const BoardDir& board) {
+  std::string users = readFile(board, kUserFile).value();
+  users[134] = '!';
+  writeFile(board, kUserFile, users);
+}
+
+const Stop kStops[] = {
+    {"NoTerminal", nullptr, noTerminal, exitedWith(1)},
+    {"KilledDuringTheTitle", nullptr, signalledInTheTitle(SIGKILL), killedBy(SIGKILL), true},
+    {"TerminatedDuringTheTitle", nullptr, signalledInTheTitle(SIGTERM), exitedWith(128 + SIGTERM),
+     true},
+    {"CtrlCDuringTheTitle", nullptr, signalledInTheTitle(SIGINT), exitedWith(255)},
+    {"KilledInTheRecordLoop", nullptr, killedInTheRecordLoop, killedBy(SIGKILL), true},
+    {"ReadOnlyBackup", [](const BoardDir& b) { makeReadOnly(b, kBackup); }, inATerminal,
+     exitedWith(5)},
+    {"SecondSpellingOfTheUserFile",
+     [](const BoardDir& b) { writeFile(b, "user.ctl", "another board's file"); }, inATerminal,
+     exitedWith(77)},
+};
+
+class SkorvStopped : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(SkorvStopped, LeavesTheBoardAsTheLastGoodRunDid) {
+  const Stop& stop = GetParam();
+  BoardDir board;
+  putState(board, afterAGoodRun());
+  if (stop.prepare) stop.prepare(board);
+  const BoardState before = stateOf(board);
+  std::string screen;
+  EXPECT_EQ(stop.run(board, screen), stop.ended) << screen;
+  EXPECT_TRUE(unchanged(board, before, stop.killed)) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Night, SkorvStopped, ::testing::ValuesIn(kStops),
+                         test_support::caseName<Stop>);
+
+// USER.CTL changed under the run: the board keeps the node's USER.CTL and everything else.
+TEST(SkorvStopped, ByAChangedUserFileLeavesTheBoardWithTheNodesChange) {
+  BoardDir board;
+  putState(board, afterAGoodRun());
+  BoardState expected = stateOf(board);
+  std::string screen;
+  EXPECT_EQ(userFileChangedMeanwhile(board, screen), exitedWith(76)) << screen;
+  BoardDir changed;
+  putState(changed, expected);
+  changeTheUserFile(changed);
+  EXPECT_TRUE(unchanged(board, stateOf(changed), false)) << screen;
+}
+
+// A file operation that fails, walked over every call of its kind in turn: each stop leaves the
+// board as the good run did, until a run gets past the last call and ends well. The one exception
+// is the sync of the directory after every file is in place: nothing can be undone there, the
+// board is the new night's, and the run still says the disk failed.
+struct FailedCalls {
+  const char* name;
+  const char* injection;  // strace's inject= without when=
+  int exitCode;
+};
+
+void PrintTo(const FailedCalls& f, std::ostream* os) {
+  *os << f.name;
+}
+
+const FailedCalls kFailedCalls[] = {
+    {"FullDiskAtEachWrite", "pwrite64:error=ENOSPC", 101},
+    {"FullDiskAtEachSync", "fsync:error=ENOSPC", 101},
+};
+
+class SkorvFailing : public ::testing::TestWithParam<FailedCalls> {};
+
+TEST_P(SkorvFailing, AtEachCallLeavesTheBoardAsTheLastGoodRunDid) {
+  const FailedCalls& failing = GetParam();
+  constexpr int kMostCalls = 40;
+  int stops = 0;
+  bool past = false;
+  for (int n = 1; n <= kMostCalls && !past; ++n) {
+    SCOPED_TRACE(std::string(failing.injection) + " at call " + std::to_string(n));
+    BoardDir board;
+    putState(board, afterAGoodRun());
+    const BoardState before = stateOf(board);
+    const Ended end = runToEnd(
+        skorvUnderStrace(board, std::string(failing.injection) + ":when=" + std::to_string(n)));
+    if (end.status == exitedWith(0)) {
+      past = true;
+      continue;
+    }
+    ++stops;
+    EXPECT_EQ(end.status, exitedWith(failing.exitCode)) << dump(end.screen);
+    if (screenContains(end.screen, "at sync directory.")) {
+      static const BoardState afterASecondRun = afterAGoodRunOn(afterAGoodRun());
+      EXPECT_TRUE(unchanged(board, afterASecondRun, false)) << dump(end.screen);
+    } else {
+      EXPECT_TRUE(unchanged(board, before, false)) << dump(end.screen);
+    }
+  }
+  EXPECT_TRUE(past) << "more than " << kMostCalls << " calls";
+  EXPECT_GT(stops, 0);
+  std::printf("[ points   ] %s: %d stopped runs checked\n", failing.name, stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Night, SkorvFailing, ::testing::ValuesIn(kFailedCalls),
+                         test_support::caseName<FailedCalls>);
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,162 @@
+// The line each run leaves in the system log, as syslog(3) sends it: the programs run with a
+// datagram socket of the test's as their /dev/log (with_system_log), and the test reads what
+// arrived there.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fault_board.h"
+#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/table_cases.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kCannotMakeTheLog = 125;  // with_system_log's own failure
+
+// A datagram socket standing in for /dev/log.
+struct SystemLog {
+  BoardDir directory;
+  std::string path = (directory.path / "log").string();
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+
+  SystemLog() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  ~SystemLog() { close(fd); }
+
+  // Every datagram that arrived, in order. The program has ended: all it sent is queued.
+  std::vector<std::string> received() const {
+    std::vector<std::string> messages;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0) return messages;
+      messages.emplace_back(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  ChildOptions running(const std::string& program, const BoardDir& board) const {
+    return {.program = builtProgram("with_system_log"),
+            .arguments = {path, builtProgram(program).string()},
+            .directory = board.path};
+  }
+};
+
+// The message part of a syslog(3) datagram: "<PRI>Mmm dd hh:mm:ss IDENT[PID]: MESSAGE".
+struct LogEntry {
+  int priority = -1;
+  std::string identity;
+  std::string message;
+};
+
+LogEntry parse(const std::string& datagram) {
+  LogEntry entry;
+  const size_t close = datagram.find('>');
+  if (datagram.empty() || datagram[0] != '<' || close == std::string::npos) return entry;
+  entry.priority = std::stoi(datagram.substr(1, close - 1));
+  // After the 15 characters of the time stamp and a blank.
+  const size_t identity = close + 1 + 16;
+  const size_t pid = datagram.find('[', identity);
+  const size_t colon = datagram.find("]: ", identity);
+  if (pid == std::string::npos || colon == std::string::npos) return entry;
+  entry.identity = datagram.substr(identity, pid - identity);
+  entry.message = datagram.substr(colon + 3);
+  return entry;
+}
+
+constexpr int kUserInfo = 8 + 6;
+constexpr int kUserError = 8 + 3;
+
+struct LoggedRun {
+  const char* name;
+  void (*prepare)(const BoardDir& board);
+  bool terminal;        // run in a terminal, else with none
+  const char* program;  // "skorv", "install"
+  const char* keys;     // for install, typed without a terminal
+  int exitCode;
+  int priority;
+  const char* identity;
+  const char* message;  // after the board directory and ": "; nullptr: nothing is logged
+};
+
+void PrintTo(const LoggedRun& r, std::ostream* os) {
+  *os << r.name;
+}
+
+void rewriting(const BoardDir& board) {
+  putBoard(board, rewritingBoard());
+}
+
+const LoggedRun kRuns[] = {
+    {"AGoodRun", rewriting, true, "skorv", nullptr, 0, kUserInfo, "skorv",
+     "complete: 6 users read, 1 over the ratio, 1 lowered, 1 back within it, 1 reinstated; "
+     "USER.CTL replaced, the old one kept as USER.OLX"},
+    {"NoTerminal", rewriting, false, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: BGI Error: Graphics not initialized (use InitGraph)"},
+    {"ReadOnlyBackup",
+     [](const BoardDir& board) {
+       rewriting(board);
+       makeReadOnly(board, kBackup);
+     },
+     true, "skorv", nullptr, 5, kUserError, "skorv",
+     "stopped with exit code 5: Runtime error 005 at erase USER.OLX."},
+    {"NoSettings", [](const BoardDir& board) { writeFile(board, kUserFile, ""); }, true, "skorv",
+     nullptr, 1, kUserError, "skorv", "stopped with exit code 1: Please run INSTALL first"},
+    {"InstallWrites", [](const BoardDir&) {}, false, "install", "E", 0, kUserInfo, "skorv-install",
+     "settings written to SKORV.cfg"},
+    {"InstallAborted", [](const BoardDir&) {}, false, "install", "A", 0, 0, "", nullptr},
+};
+
+class SystemLogLine : public ::testing::TestWithParam<LoggedRun> {};
+
+TEST_P(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded) {
+  const LoggedRun& r = GetParam();
+  SystemLog log;
+  BoardDir board;
+  r.prepare(board);
+  ExitStatus status;
+  std::string screen;
+  if (r.terminal) {
+    const Ended end = runToEnd(log.running(r.program, board));
+    status = end.status;
+    screen = dump(end.screen);
+  } else {
+    const NoTerminalRun run = runWithoutTerminal(
+        log.running(r.program, board), r.keys ? std::optional<std::string>(r.keys) : std::nullopt,
+        kProgramTimeout);
+    ASSERT_EQ(run.error, "");
+    status = run.status;
+    screen = run.out;
+  }
+  if (status == exitedWith(kCannotMakeTheLog)) GTEST_SKIP() << screen;
+  EXPECT_EQ(status, exitedWith(r.exitCode)) << screen;
+
+  const std::vector<std::string> received = log.received();
+  if (r.message == nullptr) {
+    EXPECT_TRUE(received.empty()) << received.front();
+    return;
+  }
+  ASSERT_EQ(received.size(), 1u) << screen;
+  const LogEntry entry = parse(received.front());
+  EXPECT_EQ(entry.priority, r.priority) << received.front();
+  EXPECT_EQ(entry.identity, r.identity) << received.front();
+  EXPECT_EQ(entry.message, board.path.string() + ": " + r.message);
+  for (const char c : received.front()) {
+    EXPECT_TRUE(c >= ' ' && c <= '~') << "byte " << static_cast<int>(static_cast<uint8_t>(c));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Night, SystemLogLine, ::testing::ValuesIn(kRuns),
+                         test_support::caseName<LoggedRun>);
+
+}  // namespace
+}  // namespace e2e
