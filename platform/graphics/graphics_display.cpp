@@ -63,8 +63,10 @@ std::string encodeFramebuffer(const Framebuffer& fb, uint8_t background, PixelPr
   switch (protocol) {
     case PixelProtocol::kSixel:
     case PixelProtocol::kKitty:
+      // The picture leaves the last row free (an image that reached it would scroll the
+      // screen); that row shows the background, so that the whole screen has the title's colour.
       if (std::optional<std::string> pixels = encodePixels(fb, background, protocol, size)) {
-        return *std::move(pixels);
+        return *std::move(pixels) + backgroundRowToTerminal(size.rows, size.columns, background);
       }
       break;
     case PixelProtocol::kBlocks:

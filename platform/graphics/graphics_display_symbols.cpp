@@ -274,4 +274,12 @@ std::string symbolsToTerminal(const std::vector<SymbolCell>& cells, int columns)
   return out + "\x1b[0m";
 }
 
+std::string backgroundRowToTerminal(int row, int columns, uint8_t background) {
+  std::string out = "\x1b[" + std::to_string(row) + ";1H";
+  appendSgr(out, 7, background);
+  // Blanks to the last column: the cursor waits there, nothing scrolls.
+  out.append(static_cast<size_t>(std::max(columns, 0)), ' ');
+  return out + "\x1b[0m";
+}
+
 }  // namespace skorv::gfx

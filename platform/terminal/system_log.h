@@ -8,7 +8,9 @@ namespace skorv {
 
 enum class LogLevel { kInformation, kError };
 
-// Writes the line as one entry. Nothing is reported: a system without a log loses the line.
+// Writes the line as one entry. An error also goes to standard error when that is no terminal
+// (a cron job's output, which cron mails), so that it reaches someone where the log is not read.
+// Nothing is reported: a system without a log loses the line.
 void writeSystemLog(const char* identity, LogLevel level, std::string_view line);
 
 }  // namespace skorv

@@ -285,12 +285,14 @@ TEST(SkorvStartupTest, CtrlCEndsTheRunWith255) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// No terminal at all: plain lines on standard output.
+// No terminal at all: plain lines on standard output, and the stop's line of the system log on
+// standard error, for the mail of the cron job that ran it.
 
 struct PlainCase {
   const char* name;
   bool config;
-  std::string out;  // the lines, each ending "\n"
+  std::string out;     // the lines, each ending "\n"
+  std::string logged;  // after "skorv[PID]: DIRECTORY: stopped with exit code 1: "
 };
 
 // Equal apart from CR before LF, which a plain line may or may not keep.
@@ -301,10 +303,11 @@ std::string withoutCarriageReturns(std::string text) {
 
 TEST(SkorvStartupTest, WithoutTerminalTheStopsArePlainLines) {
   const PlainCase cases[] = {
-      {"missing SKORV.CFG", false, "Please run INSTALL first\n"},
+      {"missing SKORV.CFG", false, "Please run INSTALL first\n", "Please run INSTALL first"},
       {"missing USER.CTL", true,
        "      Unable to locate USER.CTL file \n"
-       " please make sure that you are in the GT main directory\n"},
+       " please make sure that you are in the GT main directory\n",
+       "please make sure that you are in the GT main directory"},
   };
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,7 +319,11 @@ TEST(SkorvStartupTest, WithoutTerminalTheStopsArePlainLines) {
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(run.status, exitedWith(1));
     EXPECT_EQ(withoutCarriageReturns(run.out), c.out);
-    EXPECT_EQ(run.err, "");
+    const std::string logged =
+        ": " + board.path.string() + ": stopped with exit code 1: " + c.logged + "\n";
+    EXPECT_TRUE(run.err.starts_with("skorv[")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(logged)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
 }
 

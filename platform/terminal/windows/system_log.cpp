@@ -1,5 +1,7 @@
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/terminal/system_log.h"
@@ -17,6 +19,9 @@ std::wstring wide(std::string_view text) {
 // The event source is not registered (that takes an administrator and a message file): Event
 // Viewer then shows the line after a remark that the event's description is missing.
 void writeSystemLog(const char* identity, LogLevel level, std::string_view line) {
+  if (level == LogLevel::kError && _isatty(2) == 0) {
+    std::fprintf(stderr, "%s: %.*s\n", identity, static_cast<int>(line.size()), line.data());
+  }
   const std::wstring source = wide(identity);
   const HANDLE log = RegisterEventSourceW(nullptr, source.c_str());
   if (log == nullptr) return;
