@@ -30,12 +30,17 @@ Outcome writeBulletins(Console& console, const std::vector<UserRecord>& users,
 
 BulletinScreen colourBulletinScreen(const std::vector<UserRecord>& users,
                                     const ConfigRecord& config) {
-  BulletinScreen result;
   Console console = makeConsole(ConsoleDevice{});
   if (const Outcome o = writeBulletins(console, users, config); o.stops()) {
+    BulletinScreen result;
     result.error = "the bulletin writer stopped with exit code " + std::to_string(o.exitCode);
     return result;
   }
+  return shownColourBulletin();
+}
+
+BulletinScreen shownColourBulletin() {
+  BulletinScreen result;
   std::ifstream in(kColourBulletinName, std::ios::binary);
   if (!in) {
     result.error = std::string("cannot read ") + kColourBulletinName;

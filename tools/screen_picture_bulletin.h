@@ -23,4 +23,8 @@ struct BulletinScreen {
 BulletinScreen colourBulletinScreen(const std::vector<UserRecord>& users,
                                     const ConfigRecord& config);
 
+// Shows the SKORV.cbs of the current directory (a run's) on a cleared terminal. Fails when it
+// cannot be read.
+BulletinScreen shownColourBulletin();
+
 }  // namespace skorv

@@ -8,7 +8,6 @@
 #include "ratio/run_driver.h"
 #include "setup/setup_program.h"
 #include "title/title_screen.h"
-#include "tools/sample_board.h"
 #include "tools/screen_picture.h"
 #include "tools/screen_picture_bulletin.h"
 #include "tools/screen_picture_device.h"
@@ -117,10 +116,9 @@ std::string skorvPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out
   return {};
 }
 
-// The colour bulletin over the sample board's users, as a caller's terminal shows it.
+// The colour bulletin the run over the board left, as a caller's terminal shows it.
 std::string bulletinPictures(const GlyphSet& glyphs, std::vector<NamedPicture>& out) {
-  const BulletinScreen bulletin =
-      colourBulletinScreen(sample::sampleUsers(), sample::sampleConfig());
+  const BulletinScreen bulletin = shownColourBulletin();
   if (!bulletin.error.empty()) return bulletin.error;
   out.push_back({"bulletin-colour.png", pictureOf(bulletin.screen, glyphs)});
   return {};

@@ -275,8 +275,11 @@ std::string symbolsToTerminal(const std::vector<SymbolCell>& cells, int columns)
 }
 
 std::string backgroundRowToTerminal(int row, int columns, uint8_t background) {
-  std::string out = "\x1b[" + std::to_string(row) + ";1H";
-  appendSgr(out, 7, background);
+  // The colour itself, not its ANSI number, which a terminal shows in a blue of its own: the row
+  // joins the picture above it.
+  const Rgb colour = shownColor(0, background);
+  std::string out = "\x1b[" + std::to_string(row) + ";1H\x1b[48;2;" + std::to_string(colour.r) +
+                    ';' + std::to_string(colour.g) + ';' + std::to_string(colour.b) + 'm';
   // Blanks to the last column: the cursor waits there, nothing scrolls.
   out.append(static_cast<size_t>(std::max(columns, 0)), ' ');
   return out + "\x1b[0m";

@@ -40,8 +40,8 @@ std::string utf8Of(char32_t symbol);
 // The cells as terminal output: each row placed by a cursor move, colours by SGR 30-37/90-97 on
 // 40-47/100-107, sent only where they change.
 std::string symbolsToTerminal(const std::vector<SymbolCell>& cells, int columns);
-// Text row `row` (1-based) of `columns` blanks in the colour the background index shows, as
-// terminal output that leaves the cursor on that row.
+// Text row `row` (1-based) of `columns` blanks in the colour the background index shows (as a
+// direct colour), as terminal output that leaves the cursor on that row.
 std::string backgroundRowToTerminal(int row, int columns, uint8_t background);
 
 }  // namespace skorv::gfx

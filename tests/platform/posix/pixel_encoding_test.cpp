@@ -28,9 +28,9 @@ TEST(PixelOutput, EncodesSixelAndKittyThroughTheLibrary) {
   const std::string kitty = encodeFramebuffer(fb, 1, PixelProtocol::kKitty, size);
   EXPECT_EQ(kitty.substr(0, 3), "\x1b_G");
   EXPECT_NE(kitty.find("c=80,r=24"), std::string::npos) << "the last row stays free";
-  // ... of the picture, and is blank in the background's colour, blue (ANSI 4): every row of the
-  // screen has the title's colour.
-  const std::string blueRow = "\x1b[25;1H\x1b[37;44m" + std::string(80, ' ') + "\x1b[0m";
+  // ... of the picture, and is blank in the background's colour, the palette's blue: every row of
+  // the screen has the title's colour.
+  const std::string blueRow = "\x1b[25;1H\x1b[48;2;0;0;170m" + std::string(80, ' ') + "\x1b[0m";
   EXPECT_TRUE(sixel.ends_with(blueRow)) << sixel.substr(sixel.size() - 100);
   EXPECT_TRUE(kitty.ends_with(blueRow)) << kitty.substr(kitty.size() - 100);
 }
