@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,16 +88,6 @@ bool writeWhole(const char* name, std::span<const uint8_t> bytes) {
          dos::close(file) == dos::kOk;
 }
 
-// Closes what openRunFiles opened, without replacing the user file.
-bool closeRunFiles(skorv::RunContext& run) {
-  bool ok = dos::close(run.userFile) == dos::kOk;
-  if (skorv::isTrue(run.config.createBulletin)) {
-    ok = !skorv::closeBulletins(run.console, run.bulletins).stops() && ok;
-  }
-  if (run.rewriteActive) ok = dos::close(run.temporaryUserFile.file) == dos::kOk && ok;
-  return !skorv::closeReports(run.console, run.reports).stops() && ok;
-}
-
 // Every turn of the record loop over the sample board (both automatic modes and the bulletins
 // on), the files written as in a run. Opening the files is not timed.
 void BM_RecordLoop(benchmark::State& state) {
@@ -108,24 +99,22 @@ void BM_RecordLoop(benchmark::State& state) {
     return;
   }
   skorv::Console console = skorv::makeConsole({});
+  std::optional<skorv::RecordLoop> loop;
   for (auto _ : state) {
     state.PauseTiming();
-    skorv::RunContext run(console);
-    const bool opened = !skorv::openRunFiles(run).stops();
+    loop.reset();  // the last turn's new files dropped, untimed
+    loop.emplace(console);
     state.ResumeTiming();
-    if (!opened) {
+    if (!loop->opened()) {
       state.SkipWithError("cannot open the run's files");
       break;
     }
-    bool ok = true;
-    do {
-      ok = !skorv::processRecord(run).stops();
-    } while (ok && !skorv::endOfUsers(run.userFile));
-    if (!closeRunFiles(run) || !ok) {
+    if (!loop->walk()) {
       state.SkipWithError("a record could not be processed");
       break;
     }
   }
+  loop.reset();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBoardRecords));
 }
 BENCHMARK(BM_RecordLoop)->Unit(benchmark::kMillisecond);

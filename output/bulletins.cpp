@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
-#include "output/decimal.h"
 #include "output/text_in_place.h"
 
 namespace skorv {
@@ -46,9 +46,10 @@ constexpr std::string_view kColourHeadings =
     "\x1B[41m\x1B[9C\xBA\x1B[9C\x1B[34;40mName\x1B[16C\x1B[33m\xB3   \x1B[34mUploads    "
     "\x1B[33m\xB3   \x1B[34mDownloads  \x1B[33;41m\xBA\x1B[40m";
 
-constexpr size_t kIndent = 10;      // spaces before the plain frame
-constexpr size_t kNameWidth = 27;   // a space and 26 characters of the name
-constexpr size_t kNumberWidth = 4;  // an uploads or downloads column
+constexpr size_t kIndent = 10;          // spaces before the plain frame
+constexpr size_t kNameWidth = 27;       // a space and 26 characters of the name
+constexpr size_t kNumberWidth = 4;      // an uploads or downloads column
+constexpr size_t kLongestCounter = 11;  // "-2147483648"
 constexpr size_t kShownNameLength = kNameWidth - 1;
 static_assert(kShownNameLength <= std::tuple_size_v<decltype(UserRecord::userName)>);
 
@@ -104,14 +105,14 @@ using NumberColumn = std::array<char, kNumberWidth>;
 using NameColumn = std::array<char, kNameWidth>;
 
 // The counter in decimal, spaces in front up to 4 characters, then its first 4 characters.
-template <typename Counter>
-NumberColumn numberColumn(Counter value) {
+NumberColumn numberColumn(int32_t value) {
   // Four spaces and the digits: the column is the 4 bytes that end with the digits, or with the
   // fourth digit of a longer number.
-  std::array<char, kNumberWidth + kLongestDecimal> spacedDigits;
+  std::array<char, kNumberWidth + kLongestCounter> spacedDigits;
   std::memset(spacedDigits.data(), ' ', kNumberWidth);
   char* const digits = spacedDigits.data() + kNumberWidth;
-  const size_t length = static_cast<size_t>(putDecimal(digits, value) - digits);
+  const size_t length = static_cast<size_t>(
+      std::to_chars(digits, spacedDigits.data() + spacedDigits.size(), value).ptr - digits);
   NumberColumn column;
   std::memcpy(column.data(), spacedDigits.data() + std::min(length, kNumberWidth), kNumberWidth);
   return column;
@@ -264,23 +265,6 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
   return stopOnError(console, error, "write", file);
 }
 
-// The user's line in both files. Kept out of line, so that for the users who are not listed, most
-// of them, writeBulletinLine is the level test and nothing more.
-[[gnu::noinline]] Outcome writeListedUser(Console& console, Bulletins& bulletins,
-                                          const UserRecord& user, const ConfigRecord& config) {
-  const bool files = upperCase(config.ratioKind) == 'F';
-  const UserColumns columns{
-      .name = nameColumn(user),
-      .uploads = files ? numberColumn(user.filesUploaded) : numberColumn(user.kbUploaded),
-      .downloads = files ? numberColumn(user.filesDownloaded) : numberColumn(user.kbDownloaded),
-  };
-  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain.file, columns);
-      o.stops()) {
-    return o;
-  }
-  return writeUserLine<kColourUserLine>(console, bulletins.colour.file, columns);
-}
-
 Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
   for (std::string_view line : kPlainHeader) {
     if (Outcome o = writeLineTo(console, bulletins.plain.file, line); o.stops()) return o;
@@ -332,9 +316,17 @@ Outcome openBulletins(Console& console, Bulletins& bulletins,
 }
 
 Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
-                          const ConfigRecord& config) {
-  if (user.accessLevel != config.bulletinLevel) return Outcome::proceed();
-  return writeListedUser(console, bulletins, user, config);
+                          int32_t uploads, int32_t downloads) {
+  const UserColumns columns{
+      .name = nameColumn(user),
+      .uploads = numberColumn(uploads),
+      .downloads = numberColumn(downloads),
+  };
+  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain.file, columns);
+      o.stops()) {
+    return o;
+  }
+  return writeUserLine<kColourUserLine>(console, bulletins.colour.file, columns);
 }
 
 Outcome closeBulletins(Console& console, Bulletins& bulletins) {

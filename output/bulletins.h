@@ -4,10 +4,10 @@
 // at the end of a run that succeeds. Every failure is the failed-operation stop.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "common/board_files.h"
-#include "common/config_record.h"
 #include "common/console.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
@@ -28,10 +28,10 @@ struct Bulletins {
 Outcome openBulletins(Console& console, Bulletins& bulletins,
                       std::span<const dos::FileIdentity> guarded);
 
-// Appends the user's line to both files when the user's level is the bulletin level; writes
-// nothing for any other level. A failed write: the failed-operation stop.
+// Appends the listed user's line to both files: the name, and the uploads and downloads the
+// decision shows (files or kilobytes). A failed write: the failed-operation stop.
 Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
-                          const ConfigRecord& config);
+                          int32_t uploads, int32_t downloads);
 
 // Appends the footers, puts both files on the disk and closes them. A failed write, sync or close:
 // the failed-operation stop.

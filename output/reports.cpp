@@ -1,5 +1,6 @@
 #include "output/reports.h"
 
+#include <charconv>
 #include <string>
 
 #include "output/decimal.h"
@@ -61,11 +62,11 @@ char* putUserLines(char* out, const UserRecord& user) {
   return putLine(out, " files");
 }
 
-// "   USER'S RATIO IS 1:" and the ratio text, or `whenZero` when no ratio was computed.
-char* putRatioLine(char* out, ReportedRatio ratio, std::string_view whenZero) {
-  if (ratio.ratioValue == 0) return putLine(out, whenZero);
+// "   USER'S RATIO IS 1:" and the quotient in decimal, or `whenZero` when none was taken.
+char* putRatioLine(char* out, int32_t ratio, std::string_view whenZero) {
+  if (ratio == 0) return putLine(out, whenZero);
   out = put(out, "   USER'S RATIO IS 1:");
-  return putLine(out, ratio.ratioText.substr(0, kLongestRatioText));
+  return endLine(std::to_chars(out, out + kLongestRatioText, ratio).ptr);
 }
 
 // The creation's failure is tested here: its own line and exit code 1, as for the other files
@@ -115,7 +116,7 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
 }
 
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
-                            ReportedRatio ratio) {
+                            int32_t ratio) {
   const dos::Error error = writeText<kEntryLimit>(reports.violations.file, [&](char* out) {
     out = putUserLines(out, user);
     out = putRatioLine(out, ratio, kNoUploads);
@@ -125,7 +126,7 @@ Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord
 }
 
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
-                                ReportedRatio ratio) {
+                                int32_t ratio) {
   const dos::Error error = writeText<kEntryLimit>(reports.reinstatements.file, [&](char* out) {
     out = putLine(out, kReinstatedTitle);
     out = putUserLines(out, user);

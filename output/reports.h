@@ -27,13 +27,6 @@ struct Reports {
   dos::Replacement reinstatements;  // SKORVOFF.RPT
 };
 
-// The ratio the evaluation computed for a record: the report prints ratioText unless ratioValue
-// is 0, when a fixed line says the ratio could not be computed.
-struct ReportedRatio {
-  int32_t ratioValue = 0;
-  std::string_view ratioText;
-};
-
 // Creates the new "SKORV.RPT", then the new "SKORVOFF.RPT", then writes the FILE or BYTE heading
 // for the upper-cased ratio kind (none for any other kind) to SKORV.RPT. A report that cannot be
 // made (its temporary not created, the present file read-only or one of `guarded` under another
@@ -42,15 +35,16 @@ struct ReportedRatio {
 Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
                     std::span<const dos::FileIdentity> guarded);
 
-// Appends the seven lines of a violator's entry to SKORV.RPT, the separator last.
-// A failed write: the failed-operation stop.
+// Appends the seven lines of a violator's entry to SKORV.RPT, the separator last: the quotient
+// `ratio`, or when it is 0 a fixed line saying the ratio cannot be computed. A failed write: the
+// failed-operation stop.
 Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
-                            ReportedRatio ratio);
+                            int32_t ratio);
 
-// Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT.
+// Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT, with `ratio` as above.
 // A failed write: the failed-operation stop.
 Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
-                                ReportedRatio ratio);
+                                int32_t ratio);
 
 // Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
 // A failed write: the failed-operation stop.

@@ -1,6 +1,5 @@
 #include "ratio/ratio_evaluation.h"
 
-#include <charconv>
 #include <optional>
 
 namespace skorv {
@@ -14,8 +13,8 @@ struct Counters {
 
 // The counters for the configured kind: files for 'F', kilobytes for 'B' (kbDownloaded is
 // unsigned, so it widens to 0..65535); none for any other kind.
-std::optional<Counters> countersOfKind(const UserRecord& user, const ConfigRecord& config) {
-  switch (upperCase(config.ratioKind)) {
+std::optional<Counters> countersOfKind(const UserRecord& user, uint8_t kind) {
+  switch (kind) {
     case 'F':
       return Counters{user.filesDownloaded, user.filesUploaded};
     case 'B':
@@ -25,69 +24,70 @@ std::optional<Counters> countersOfKind(const UserRecord& user, const ConfigRecor
   }
 }
 
-// Sets ratioValue to downloads div uploads (uploads > 0).
-void takeQuotient(const Counters& counters, RecordVerdict& verdict) {
-  verdict.ratioValue = counters.downloads / counters.uploads;
-}
-
-// A held user with uploads is reinstated when the quotient is within the limit; a held user
-// without uploads stays held.
-void testReinstatement(const UserRecord& user, const ConfigRecord& config, RecordVerdict& verdict) {
-  verdict.reinstate = false;
-  const std::optional<Counters> counters = countersOfKind(user, config);
+// A held user with uploads is reinstated when the quotient is within the limit, and raised with
+// auto-upgrade on; a held user without uploads stays held. The free allowance plays no part.
+void judgeHeldUser(const std::optional<Counters>& counters, const ConfigRecord& config,
+                   Verdict& verdict) {
+  verdict.standing = Standing::kHeld;
   if (!counters || counters->uploads <= 0) return;
-  takeQuotient(*counters, verdict);
-  if (verdict.ratioValue <= config.ratioLimit) verdict.reinstate = true;
+  verdict.ratio = counters->downloads / counters->uploads;
+  if (verdict.ratio > config.ratioLimit) return;
+  verdict.standing = Standing::kReinstated;
+  if (isTrue(config.autoUpgrade)) {
+    verdict.raised = true;
+    verdict.level = config.reinstateLevel;
+  }
 }
 
-// Downloads at or under the limit pass without a quotient; over it, no uploads is a violation
-// and otherwise the quotient must stay within the limit.
-void testRatio(const Counters& counters, const ConfigRecord& config, RecordVerdict& verdict) {
-  verdict.ratioValue = 0;
-  const int32_t limit = config.ratioLimit;
-  if (counters.downloads <= limit) return;
-  if (counters.uploads <= 0) {
-    verdict.violation = true;
+// Under the free allowance a user passes untested (strictly less: downloads equal to it are
+// tested). Downloads at or under the limit pass without a quotient; over it, no uploads is a
+// violation and otherwise the quotient must stay within the limit.
+void judgeRatio(const Counters& counters, const ConfigRecord& config, Verdict& verdict) {
+  if (counters.downloads < config.freeAllowance) {
+    verdict.standing = Standing::kWithinAllowance;
     return;
   }
-  takeQuotient(counters, verdict);
-  if (verdict.ratioValue > limit) verdict.violation = true;
+  verdict.standing = Standing::kPasses;
+  const int32_t limit = config.ratioLimit;
+  if (counters.downloads <= limit) return;
+  if (counters.uploads > 0) {
+    verdict.ratio = counters.downloads / counters.uploads;
+    if (verdict.ratio <= limit) return;
+  }
+  verdict.standing = Standing::kViolator;
+}
+
+// A record with a level: a user at the bulletin level is judged as held (even one who is also
+// exempt); any other exempt user is not tested.
+void judge(const UserRecord& user, const ConfigRecord& config, uint8_t kind, Verdict& verdict) {
+  const std::optional<Counters> counters = countersOfKind(user, kind);
+  if (user.accessLevel == config.bulletinLevel) {
+    judgeHeldUser(counters, config, verdict);
+  } else if (user.accessLevel <= config.exemptLevel) {
+    verdict.standing = Standing::kExempt;
+  } else if (counters) {
+    judgeRatio(*counters, config, verdict);
+  } else {
+    verdict.standing = Standing::kPasses;
+  }
 }
 
 }  // namespace
 
-RatioText::RatioText(int32_t value) {
-  const char* end = std::to_chars(chars_.data(), chars_.data() + chars_.size(), value).ptr;
-  length_ = static_cast<size_t>(end - chars_.data());
-}
-
-void classify(const UserRecord& user, const ConfigRecord& config, RecordVerdict& verdict) {
-  if (user.accessLevel <= config.exemptLevel) verdict.skipRecord = true;
-  // Not an else: an exempt user who sits at the bulletin level is still tested for reinstatement.
-  if (user.accessLevel == config.bulletinLevel) {
-    verdict.skipRecord = true;
-    testReinstatement(user, config, verdict);
-  }
-}
-
-void raiseToReinstateLevel(UserRecord& user, const ConfigRecord& config) {
-  user.accessLevel = config.reinstateLevel;
-}
-
-void testAllowanceAndRatio(const UserRecord& user, const ConfigRecord& config,
-                           RecordVerdict& verdict) {
-  const std::optional<Counters> counters = countersOfKind(user, config);
-  if (!counters) return;
-  // Strictly less: downloads equal to the allowance are tested.
-  if (counters->downloads < config.freeAllowance) {
-    verdict.skipRecord = true;
-    return;
-  }
-  testRatio(*counters, config, verdict);
-}
-
-void lowerViolator(UserRecord& user, const ConfigRecord& config, const RecordVerdict& verdict) {
-  if (verdict.violation) user.accessLevel = config.bulletinLevel;
+Verdict decide(const UserRecord& user, const ConfigRecord& config) {
+  const uint8_t kind = upperCase(config.ratioKind);
+  Verdict verdict;
+  verdict.level = user.accessLevel;
+  const bool files = kind == 'F';
+  verdict.shownUploads = files ? user.filesUploaded : user.kbUploaded;
+  verdict.shownDownloads = files ? user.filesDownloaded : user.kbDownloaded;
+  if (user.statusByte != 0) return verdict;
+  if (user.accessLevel != 0) judge(user, config, kind, verdict);
+  // The bulletin lists the level after a raise, before the lowering: a violator lowered now is
+  // listed from the next run on.
+  verdict.listed = isTrue(config.createBulletin) && verdict.level == config.bulletinLevel;
+  if (verdict.standing == Standing::kViolator) verdict.level = config.bulletinLevel;
+  return verdict;
 }
 
 }  // namespace skorv

@@ -1,55 +1,49 @@
-// The ratio decisions for one user record: exempt, held at the bulletin level (and perhaps back
-// within the ratio), inside the free allowance, or over the ratio; and the two changes of access
-// level that follow from them.
+// The decision about one user record, made from the record and the settings alone: where the
+// user stands (exempt, held, back within the ratio, under the free allowance, within the ratio or
+// over it), the quotient a report prints, whether the bulletins list the user, and the access
+// level the record gets in a rewriting run's new user file. Nothing is read, written or changed.
 //
 // Levels are compared as unsigned byte values, a lower byte being a higher level. The ratio kind
 // is the configuration's `ratioKind` upper-cased ('F' files, 'B' kilobytes); any other kind makes
 // no test. Downloads and uploads are widened to 32 bits by their stored signedness before any
-// comparison or division; quotients are truncated toward zero. None of these operations fails.
+// comparison or division; quotients are truncated toward zero.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "common/config_record.h"
 #include "common/user_record.h"
 
 namespace skorv {
 
-// The decimal text of a quotient, held in place: no allocation. Made only for a report entry.
-class RatioText {
- public:
-  explicit RatioText(int32_t value);
-  std::string_view view() const { return {chars_.data(), length_}; }
-
- private:
-  std::array<char, 11> chars_{};  // "-2147483648" is the longest 32-bit value
-  size_t length_ = 0;
+enum class Standing : uint8_t {
+  kNotEvaluated,     // a status byte set, or no level: the record is copied as it is
+  kExempt,           // at or above the exempt level
+  kHeld,             // at the bulletin level, not back within the ratio
+  kReinstated,       // at the bulletin level and back within the ratio: SKORVOFF.RPT
+  kWithinAllowance,  // downloads under the free allowance
+  kPasses,           // within the ratio, or a ratio kind that makes no test
+  kViolator,         // over the ratio: SKORV.RPT
 };
 
-// The decision for one record, cleared by the run driver before each record.
-struct RecordVerdict {
-  bool skipRecord = false;  // no ratio test: exempt, held at the bulletin level, or under allowance
-  bool violation = false;   // over the ratio
-  bool reinstate = false;   // held at the bulletin level and back within the ratio
-  int32_t ratioValue = 0;   // the quotient last computed for this record, 0 when none was
+struct Verdict {
+  Standing standing = Standing::kNotEvaluated;
+  // The quotient last taken for the record (downloads div uploads), 0 when none was: what the
+  // report of a violator or a reinstated user prints.
+  int32_t ratio = 0;
+  // A reinstated user raised to the reinstate level (auto-upgrade): the report's upgrade note.
+  bool raised = false;
+  // In the bulletins: at the bulletin level once raised, the record evaluated or without a level,
+  // the bulletins on.
+  bool listed = false;
+  // The bulletin's columns: files under a file ratio, kilobytes under any other kind.
+  int32_t shownUploads = 0;
+  int32_t shownDownloads = 0;
+  // The access level of the record in a rewriting run's new user file: a violator lowered to the
+  // bulletin level (never to the downgrade level), a raised user at the reinstate level.
+  uint8_t level = 0;
 };
 
-// Sets skipRecord for a user at or above the exempt level and for a user at the bulletin level;
-// the latter also gets the reinstatement test, which may set reinstate and ratioValue.
-void classify(const UserRecord& user, const ConfigRecord& config, RecordVerdict& verdict);
-
-// Raises a reinstated user to the reinstatement level.
-void raiseToReinstateLevel(UserRecord& user, const ConfigRecord& config);
-
-// The allowance gate and the ratio test: sets skipRecord for a user whose downloads are under
-// the free allowance, otherwise computes ratioValue (0 when no quotient is taken) and may set
-// violation. Called only when skipRecord is not set.
-void testAllowanceAndRatio(const UserRecord& user, const ConfigRecord& config,
-                           RecordVerdict& verdict);
-
-// Lowers a violator to the bulletin level (never to downgradeLevel); leaves any other user as is.
-void lowerViolator(UserRecord& user, const ConfigRecord& config, const RecordVerdict& verdict);
+Verdict decide(const UserRecord& user, const ConfigRecord& config);
 
 }  // namespace skorv

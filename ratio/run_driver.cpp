@@ -3,13 +3,50 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/board_checks.h"
+#include "common/config_record.h"
+#include "common/user_record.h"
+#include "output/bulletins.h"
+#include "output/reports.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/dos_file.h"
 #include "platform/screen/text_colours.h"
+#include "ratio/ratio_evaluation.h"
 #include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
 namespace skorv {
+
+// What a run found and did, for its line in the system log.
+struct RunCounts {
+  uint64_t read = 0;        // records read
+  uint64_t violators = 0;   // over the ratio
+  uint64_t back = 0;        // held and back within the ratio
+  uint64_t lowered = 0;     // violators lowered in the new user file
+  uint64_t reinstated = 0;  // held users raised in the new user file
+};
+
+// What the run owns from start-up to exit.
+struct RunContext {
+  explicit RunContext(Console& c) : console(c) {}
+
+  Console& console;
+  dos::DirectoryLock boardLock;  // held from start-up to exit: one run at a time
+  ConfigRecord config;
+  dos::File userFile;
+  UserRecord user;                      // the current record, reused from record to record
+  bool rewriteActive = false;           // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;               // the graphics facility, not open until the title
+  Bulletins bulletins;                  // open while createBulletin is on
+  TemporaryUserFile temporaryUserFile;  // the new user file, open while rewriteActive
+  Reports reports;
+  // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
+  std::vector<dos::FileIdentity> guardedFiles;
+  RunCounts counts;
+};
+
 namespace {
 
 // Reads the first configuration record. A missing or read-only file, or one that is not a
@@ -65,8 +102,11 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
   return refuseAmbiguousNames(run.console, names);
 }
 
-}  // namespace
-
+// Start-up's files: takes the board's lock, loads the configuration, opens the user file, the
+// bulletins (when createBulletin), the temporary user file (when rewriteActive) and the reports,
+// in that order. Before anything is created it stops when another run holds the board, when a
+// name the run uses matches several entries, or when a user file to be replaced is a symbolic
+// link. Returns the stop of the first that fails, its message written on the console.
 Outcome openRunFiles(RunContext& run) {
   if (Outcome o = lockBoard(run.console, run.boardLock); o.stops()) return o;
   if (Outcome o = refuseAmbiguousNames(run.console, {kConfigFileName}); o.stops()) return o;
@@ -101,8 +141,6 @@ Outcome openRunFiles(RunContext& run) {
   return openReports(run.console, run.reports, run.config, run.guardedFiles);
 }
 
-namespace {
-
 Outcome startUp(RunContext& run) {
   clearWindow(run.console);
   if (Outcome o = openRunFiles(run); o.stops()) return o;
@@ -113,76 +151,48 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
-// A held user found within the limit: the reinstatement entry, and the raise when automatic.
-// Kept out of the record's path, which it would otherwise burden with saving registers.
-[[gnu::noinline]] Outcome reinstate(RunContext& run) {
-  const RatioText text(run.verdict.ratioValue);
-  if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user,
-                                          {run.verdict.ratioValue, text.view()});
+// What the record's verdict yields in the reports: a violator's entry, or a reinstated user's
+// (with the upgrade note when raised). Kept out of the record's path, which most records pass
+// without an entry.
+[[gnu::noinline]] Outcome reportRecord(RunContext& run, const Verdict& verdict) {
+  if (verdict.standing == Standing::kViolator) {
+    ++run.counts.violators;
+    if (run.rewriteActive) ++run.counts.lowered;
+    return writeViolationEntry(run.console, run.reports, run.user, verdict.ratio);
+  }
+  ++run.counts.back;
+  if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user, verdict.ratio);
       o.stops()) {
     return o;
   }
-  ++run.counts.back;
-  if (isTrue(run.config.autoUpgrade)) {
-    ++run.counts.reinstated;
-    raiseToReinstateLevel(run.user, run.config);
-    return writeUpgradeNote(run.console, run.reports);
-  }
-  return Outcome::proceed();
+  if (!verdict.raised) return Outcome::proceed();
+  ++run.counts.reinstated;
+  return writeUpgradeNote(run.console, run.reports);
 }
 
-// The decisions for a record with a level: a held user may be reinstated (and raised), anyone
-// not skipped goes through the allowance gate and the ratio test.
-Outcome evaluateRecord(RunContext& run) {
-  classify(run.user, run.config, run.verdict);
-  if (run.verdict.reinstate) {
-    if (Outcome o = reinstate(run); o.stops()) return o;
-  }
-  if (!run.verdict.skipRecord) testAllowanceAndRatio(run.user, run.config, run.verdict);
-  return Outcome::proceed();
+[[gnu::noinline]] Outcome listInBulletins(RunContext& run, const Verdict& verdict) {
+  return writeBulletinLine(run.console, run.bulletins, run.user, verdict.shownUploads,
+                           verdict.shownDownloads);
 }
 
-}  // namespace
-
-// One record: a record with a nonzero status byte takes no part in evaluation, reports or the
-// bulletin but is still copied to the new user file; a record without a level is not evaluated.
-// The bulletin line comes before the lowering, so a violator lowered now is listed from the
-// next run on.
+// One record, in a straight line: read it, decide, report, list, write it to the new user file
+// with the level the decision gives.
 Outcome processRecord(RunContext& run) {
-  run.verdict = RecordVerdict{};
   if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
     return failedOperation(run.console, e, "read", kUserFileName);
   }
   ++run.counts.read;
-  if (run.user.statusByte == 0) {
-    if (run.user.accessLevel != 0) {
-      if (Outcome o = evaluateRecord(run); o.stops()) return o;
-    }
-    if (run.verdict.violation) {
-      ++run.counts.violators;
-      if (run.rewriteActive) ++run.counts.lowered;
-      const RatioText text(run.verdict.ratioValue);
-      if (Outcome o = writeViolationEntry(run.console, run.reports, run.user,
-                                          {run.verdict.ratioValue, text.view()});
-          o.stops()) {
-        return o;
-      }
-    }
-    if (isTrue(run.config.createBulletin)) {
-      if (Outcome o = writeBulletinLine(run.console, run.bulletins, run.user, run.config);
-          o.stops()) {
-        return o;
-      }
-    }
+  const Verdict verdict = decide(run.user, run.config);
+  if (verdict.standing == Standing::kViolator || verdict.standing == Standing::kReinstated) {
+    if (Outcome o = reportRecord(run, verdict); o.stops()) return o;
   }
-  if (run.rewriteActive) {
-    lowerViolator(run.user, run.config, run.verdict);
-    return writeRecord(run.console, run.temporaryUserFile, run.user);
+  if (verdict.listed) {
+    if (Outcome o = listInBulletins(run, verdict); o.stops()) return o;
   }
-  return Outcome::proceed();
+  if (!run.rewriteActive) return Outcome::proceed();
+  run.user.accessLevel = verdict.level;
+  return writeRecord(run.console, run.temporaryUserFile, run.user);
 }
-
-namespace {
 
 Outcome recordLoop(RunContext& run) {
   do {
@@ -263,10 +273,6 @@ void dropUnplacedFiles(RunContext& run) {
   for (dos::Replacement* output : newOutputs(run)) dos::discardReplacement(*output);
 }
 
-}  // namespace
-
-namespace {
-
 // The run's line in the system log: what it read, found and changed, in plain words.
 std::string completedLine(const RunContext& run) {
   const RunCounts& c = run.counts;
@@ -303,6 +309,26 @@ int runSkorv(Console& console, gfx::Graphics graphics) {
   RunContext run(console);
   run.graphics = std::move(graphics);
   return runNight(run);
+}
+
+RecordLoop::RecordLoop(Console& console) : run_(std::make_unique<RunContext>(console)) {
+  opened_ = !openRunFiles(*run_).stops();
+}
+
+RecordLoop::~RecordLoop() {
+  dropUnplacedFiles(*run_);
+}
+
+bool RecordLoop::walk() {
+  if (!opened_) return false;
+  RunContext& run = *run_;
+  const bool walked = !recordLoop(run).stops();
+  bool closed = dos::close(run.userFile) == dos::kOk;
+  if (isTrue(run.config.createBulletin))
+    closed = !closeBulletins(run.console, run.bulletins).stops() && closed;
+  if (run.rewriteActive) closed = dos::close(run.temporaryUserFile.file) == dos::kOk && closed;
+  closed = !closeReports(run.console, run.reports).stops() && closed;
+  return walked && closed;
 }
 
 }  // namespace skorv

@@ -20,23 +20,27 @@ std::string levelText(uint8_t level) {
 }  // namespace
 
 const char* runOutcome(const skorv::UserRecord& user, const skorv::ConfigRecord& config) {
-  if (user.statusByte != 0) return "skipped: status byte set, copied as it is";
-  if (user.accessLevel == 0) return "skipped: no level";
-  skorv::RecordVerdict verdict;
-  skorv::classify(user, config, verdict);
   const bool automatic = skorv::isTrue(config.autoDowngrade) || skorv::isTrue(config.autoUpgrade);
-  if (verdict.reinstate) {
-    return skorv::isTrue(config.autoUpgrade) ? "reinstated, raised to the reinstate level"
-                                             : "reinstated (reported only), stays held";
+  const skorv::Verdict verdict = skorv::decide(user, config);
+  switch (verdict.standing) {
+    case skorv::Standing::kNotEvaluated:
+      return user.statusByte != 0 ? "skipped: status byte set, copied as it is"
+                                  : "skipped: no level";
+    case skorv::Standing::kExempt:
+      return "exempt";
+    case skorv::Standing::kHeld:
+      return "held, stays at the held level";
+    case skorv::Standing::kReinstated:
+      return verdict.raised ? "reinstated, raised to the reinstate level"
+                            : "reinstated (reported only), stays held";
+    case skorv::Standing::kWithinAllowance:
+      return "passes: within the free allowance";
+    case skorv::Standing::kPasses:
+      return "passes";
+    case skorv::Standing::kViolator:
+      return automatic ? "violator, lowered to the held level" : "violator (reported only)";
   }
-  if (user.accessLevel == config.bulletinLevel) return "held, stays at the held level";
-  if (verdict.skipRecord) return "exempt";
-  skorv::testAllowanceAndRatio(user, config, verdict);
-  if (verdict.violation) {
-    return automatic ? "violator, lowered to the held level" : "violator (reported only)";
-  }
-  if (verdict.skipRecord) return "passes: within the free allowance";
-  return "passes";
+  return "";
 }
 
 void printUserTable(std::FILE* out, const std::vector<skorv::UserRecord>& users,

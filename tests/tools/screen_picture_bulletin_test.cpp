@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/bulletins.h"
+#include "ratio/ratio_evaluation.h"
 #include "tests/common/console_snapshot.h"
 #include "tests/support/scratch_directory.h"
 
@@ -18,6 +19,27 @@ namespace skorv {
 namespace {
 
 using test_support::ScratchDirectory;
+
+// Writes the bulletins over the users as a run does, those its decision lists, and shows the
+// colour one.
+BulletinScreen colourBulletinScreen(const std::vector<UserRecord>& users,
+                                    const ConfigRecord& config) {
+  Console console = makeConsole(ConsoleDevice{});
+  Bulletins bulletins;
+  EXPECT_FALSE(openBulletins(console, bulletins, {}).stops());
+  for (const UserRecord& listed : users) {
+    const Verdict verdict = decide(listed, config);
+    if (verdict.listed) {
+      EXPECT_FALSE(writeBulletinLine(console, bulletins, listed, verdict.shownUploads,
+                                     verdict.shownDownloads)
+                       .stops());
+    }
+  }
+  EXPECT_FALSE(closeBulletins(console, bulletins).stops());
+  EXPECT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
+  EXPECT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
+  return shownColourBulletin();
+}
 
 UserRecord user(std::string_view name, uint8_t level, int16_t filesUp, int16_t filesDown) {
   UserRecord u;
@@ -95,12 +117,9 @@ TEST(ColourBulletinScreen, ShowsTheFrameTextsAndTheHeldUsersInTheirColours) {
   EXPECT_EQ(cursorOf(shown.screen), (CursorAt{1, 13})) << "under the last line";
 }
 
-TEST(ColourBulletinScreen, FailsWhenTheBulletinCannotBeWritten) {
+TEST(ColourBulletinScreen, FailsWhenThereIsNoBulletin) {
   ScratchDirectory dir;
-  std::filesystem::create_directory(kColourBulletinName);
-  const BulletinScreen shown = colourBulletinScreen({}, fileRatioHeldAtX());
-  EXPECT_NE(shown.error.find("the bulletin writer stopped with exit code"), std::string::npos)
-      << shown.error;
+  EXPECT_EQ(shownColourBulletin().error, "cannot read SKORV.cbs");
 }
 
 }  // namespace

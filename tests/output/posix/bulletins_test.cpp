@@ -1,4 +1,5 @@
 #include "output/bulletins.h"
+#include "ratio/ratio_evaluation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -125,13 +126,23 @@ struct BulletinTest : ::testing::Test {
   Bulletins bulletins;
   ConfigRecord config;
 
-  BulletinTest() { config.bulletinLevel = 'H'; }
+  BulletinTest() {
+    config.bulletinLevel = 'H';
+    config.createBulletin = 1;
+  }
+
+  // The user's line when the run's decision lists the user, with the counters it shows.
+  Outcome listIfHeld(Console& on, const UserRecord& user) {
+    const Verdict verdict = decide(user, config);
+    if (!verdict.listed) return Outcome::proceed();
+    return writeBulletinLine(on, bulletins, user, verdict.shownUploads, verdict.shownDownloads);
+  }
 
   // A whole bulletin run over these users.
   void writeBulletin(const std::vector<UserRecord>& users) {
     ASSERT_FALSE(openBulletins(console, bulletins, {}).stops());
     for (const UserRecord& user : users) {
-      ASSERT_FALSE(writeBulletinLine(console, bulletins, user, config).stops());
+      ASSERT_FALSE(listIfHeld(console, user).stops());
     }
     ASSERT_FALSE(closeBulletins(console, bulletins).stops());
     ASSERT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
@@ -336,7 +347,7 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     Outcome o = Outcome::proceed();
     int written = 0;
     for (; written < 100000 && !o.stops(); ++written) {
-      o = writeBulletinLine(stopped, bulletins, user, config);
+      o = listIfHeld(stopped, user);
     }
     EXPECT_EQ(o.exitCode, dos::kDiskFull);
     EXPECT_GT(written, 1) << "the first lines wait in the buffer";

@@ -139,7 +139,7 @@ TEST_F(ReportFiles, ReplaceThePreviousRunsReports) {
 TEST_F(ReportFiles, ViolationEntryOfTheExample) {
   open('F');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeViolationEntry(console, reports, user, {10, "10"}).stops());
+  ASSERT_FALSE(writeViolationEntry(console, reports, user, 10).stops());
   close();
   std::vector<std::string> entry = sampleUserLines();
   entry.push_back("   USER'S RATIO IS 1:10");
@@ -150,7 +150,7 @@ TEST_F(ReportFiles, ViolationEntryOfTheExample) {
 
 TEST_F(ReportFiles, NameLineHoldsEveryStoredByte) {
   open('X');
-  ASSERT_FALSE(writeViolationEntry(console, reports, sampleUser(), {0, ""}).stops());
+  ASSERT_FALSE(writeViolationEntry(console, reports, sampleUser(), 0).stops());
   close();
   const std::string written = text("SKORV.RPT");
   const size_t end = written.find("\r\n");
@@ -166,7 +166,7 @@ TEST_F(ReportFiles, TextFieldsAreNotConverted) {
   setField(user.userName, name);
   user.accessLevel = 0xE0;
   open('X');
-  ASSERT_FALSE(writeViolationEntry(console, reports, user, {0, ""}).stops());
+  ASSERT_FALSE(writeViolationEntry(console, reports, user, 0).stops());
   close();
   const std::string written = text("SKORV.RPT");
   EXPECT_EQ(written.substr(0, 16 + 31 + 2), "   This record :" + name + "\r\n");
@@ -179,7 +179,7 @@ struct CounterCase {
   int16_t filesUploaded;
   uint16_t kbDownloaded;
   int16_t filesDownloaded;
-  ReportedRatio ratio;
+  int32_t ratio;
   std::string uploaded;
   std::string downloaded;
   std::string ratioLine;
@@ -211,28 +211,17 @@ const std::string kZeroUploads = "   USER'S RATIO CANNOT BE COMPUTED WHEN THERE 
 INSTANTIATE_TEST_SUITE_P(
     Counters, ViolationLines,
     testing::Values(
-        CounterCase{"no_uploads", 0, 0, 900, 30, {0, ""}, "0 in 0", "900 in 30", kZeroUploads},
-        // A stale text from an earlier record is not printed when no ratio was computed.
-        CounterCase{
-            "negative_uploads", -5, -1, 900, 30, {0, "7"}, "-5 in -1", "900 in 30", kZeroUploads},
-        CounterCase{"kb_65535",
-                    1,
-                    1,
-                    65535,
-                    2,
-                    {65535, "65535"},
-                    "1 in 1",
-                    "65535 in 2",
+        CounterCase{"no_uploads", 0, 0, 900, 30, 0, "0 in 0", "900 in 30", kZeroUploads},
+        CounterCase{"negative_uploads", -5, -1, 900, 30, 0, "-5 in -1", "900 in 30", kZeroUploads},
+        CounterCase{"kb_65535", 1, 1, 65535, 2, 65535, "1 in 1", "65535 in 2",
                     "   USER'S RATIO IS 1:65535"},
-        CounterCase{"extremes",
-                    -32768,
-                    32767,
-                    0,
-                    -32768,
-                    {-1, "-1"},
-                    "-32768 in 32767",
-                    "0 in -32768",
-                    "   USER'S RATIO IS 1:-1"}),
+        CounterCase{"extremes", -32768, 32767, 0, -32768, -1, "-32768 in 32767", "0 in -32768",
+                    "   USER'S RATIO IS 1:-1"},
+        // Every digit of the widest quotients.
+        CounterCase{"widest_negative_quotient", 1, 1, 1, 1, INT32_MIN, "1 in 1", "1 in 1",
+                    "   USER'S RATIO IS 1:-2147483648"},
+        CounterCase{"widest_positive_quotient", 1, 1, 1, 1, INT32_MAX, "1 in 1", "1 in 1",
+                    "   USER'S RATIO IS 1:2147483647"}),
     test_support::caseName<CounterCase>);
 
 // ---- Reinstatement entries and upgrade notes ----
@@ -251,8 +240,8 @@ std::vector<std::string> reinstatementEntry(const std::string& ratioLine) {
 TEST_F(ReportFiles, ReinstatementEntriesFollowEachOtherDirectly) {
   open('F');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {0, ""}).stops());
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {2, "2"}).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 0).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 2).stops());
   close();
   EXPECT_EQ(text("SKORVOFF.RPT"), joined(reinstatementEntry(kNoDivision)) +
                                       joined(reinstatementEntry("   USER'S RATIO IS 1:2")));
@@ -263,9 +252,9 @@ TEST_F(ReportFiles, ReinstatementEntriesFollowEachOtherDirectly) {
 TEST_F(ReportFiles, UpgradeNoteFollowsItsEntry) {
   open('B');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {2, "2"}).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 2).stops());
   ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, {0, ""}).stops());
+  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 0).stops());
   ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
   close();
   EXPECT_EQ(text("SKORVOFF.RPT"),
@@ -292,8 +281,8 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
     user.filesUploaded = static_cast<int16_t>(i % 7);
     user.kbDownloaded = static_cast<uint16_t>(i * 21);
     user.filesDownloaded = static_cast<int16_t>(-i);
-    const std::string ratioText = std::to_string(i * 997);
-    const ReportedRatio ratio{i % 5, ratioText};
+    const int32_t ratio = i % 5 == 0 ? 0 : i * 997;
+    const std::string ratioText = std::to_string(ratio);
     ASSERT_FALSE(writeViolationEntry(console, reports, user, ratio).stops()) << i;
     ASSERT_FALSE(writeReinstatementEntry(console, reports, user, ratio).stops()) << i;
 
@@ -386,8 +375,8 @@ TEST_P(FullDisk, AWriteThatFailsIsTheFailedOperationStop) {
   Outcome o = Outcome::proceed();
   int written = 0;
   for (; written < 100000 && !o.stops(); ++written) {
-    o = c.violations ? writeViolationEntry(console, reports, user, {10, "10"})
-                     : writeReinstatementEntry(console, reports, user, {10, "10"});
+    o = c.violations ? writeViolationEntry(console, reports, user, 10)
+                     : writeReinstatementEntry(console, reports, user, 10);
   }
   EXPECT_EQ(o.exitCode, 101);
   EXPECT_GT(written, 1);
