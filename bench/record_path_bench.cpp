@@ -16,7 +16,6 @@
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
 #include "ratio/run_driver.h"
-#include "ratio/user_file_replacement.h"
 #include "tools/sample_board.h"
 
 namespace {
@@ -53,8 +52,8 @@ BENCHMARK(BM_UserRecordCodec);
 void BM_ProgressLine(benchmark::State& state) {
   skorv::Console console = skorv::makeConsole({});
   skorv::setForeground(console, 143);
-  skorv::TemporaryUserFile temporary;
-  for (auto _ : state) temporary.progress.write(console);
+  skorv::RepeatedLine progress = skorv::recordProgressLine();
+  for (auto _ : state) progress.write(console);
   benchmark::DoNotOptimize(console.screen.cells);
   state.SetItemsProcessed(state.iterations());
 }

@@ -15,12 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_failure.h"
 #include "platform/outcome.h"
 #include "platform/screen/console_device.h"
-
-namespace dos {
-struct File;
-}
 
 namespace skorv {
 
@@ -69,12 +66,7 @@ void flushConsole(Console& console);
 // ("Runtime error 101 at write SKORV.RPT.") and returns its exit code.
 Outcome failedOperation(Console& console, int error, std::string_view operation,
                         std::string_view file);
-// The same when `error` is not 0; otherwise go on.
-Outcome stopOnError(Console& console, int error, std::string_view operation, std::string_view file);
-// The same for an operation on an open (or once open) file, named as the program names it.
-Outcome stopOnError(Console& console, int error, std::string_view operation, const dos::File& file);
-// Puts the file on the disk, then closes it; a failed sync or close is the failed-operation stop
-// of that operation.
-Outcome syncAndClose(Console& console, dos::File& file);
+// The same for a failure; otherwise go on.
+Outcome stopOn(Console& console, const FileFailure& failure);
 
 }  // namespace skorv

@@ -19,20 +19,9 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
   return Outcome::exit(error);
 }
 
-Outcome stopOnError(Console& console, int error, std::string_view operation,
-                    std::string_view file) {
-  if (error == dos::kOk) return Outcome::proceed();
-  return failedOperation(console, error, operation, file);
-}
-
-Outcome stopOnError(Console& console, int error, std::string_view operation,
-                    const dos::File& file) {
-  return stopOnError(console, error, operation, std::string_view(file.name));
-}
-
-Outcome syncAndClose(Console& console, dos::File& file) {
-  if (Outcome o = stopOnError(console, dos::sync(file), "sync", file); o.stops()) return o;
-  return stopOnError(console, dos::close(file), "close", file);
+Outcome stopOn(Console& console, const FileFailure& failure) {
+  if (!failure.failed()) return Outcome::proceed();
+  return failedOperation(console, failure.error, failure.operation, failure.file);
 }
 
 }  // namespace skorv

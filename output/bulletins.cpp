@@ -129,16 +129,16 @@ NameColumn nameColumn(const UserRecord& user) {
   return column;
 }
 
-Outcome writeLineTo(Console& console, dos::File& file, std::string_view line) {
-  return stopOnError(console, dos::writeTextLine(file, line), "write", file);
+FileFailure writeLineTo(dos::File& file, std::string_view line) {
+  return failureOf(dos::writeTextLine(file, line), "write", file);
 }
 
-Outcome writePlain(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.plain.file, text(line));
+FileFailure writePlain(Bulletins& bulletins, const Line& line) {
+  return writeLineTo(bulletins.plain.file, text(line));
 }
 
-Outcome writeColour(Console& console, Bulletins& bulletins, const Line& line) {
-  return writeLineTo(console, bulletins.colour.file, text(line));
+FileFailure writeColour(Bulletins& bulletins, const Line& line) {
+  return writeLineTo(bulletins.colour.file, text(line));
 }
 
 // The plain frame's left edge: the indent and "|".
@@ -254,7 +254,7 @@ struct UserColumns {
 
 // Appends the layout's line with the user's columns. A failed write: the failed-operation stop.
 template <const UserLineLayout& kLayout>
-Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& columns) {
+FileFailure writeUserLine(dos::File& file, const UserColumns& columns) {
   const dos::Error error = writeText<kLayout.line.length>(file, [&](char* line) {
     char* const end = put(line, text(kLayout.line));
     std::memcpy(line + kLayout.name, columns.name.data(), kNameWidth);
@@ -262,17 +262,17 @@ Outcome writeUserLine(Console& console, dos::File& file, const UserColumns& colu
     std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
     return end;
   });
-  return stopOnError(console, error, "write", file);
+  return failureOf(error, "write", file);
 }
 
-Outcome writePlainHeader(Console& console, Bulletins& bulletins) {
+FileFailure writePlainHeader(Bulletins& bulletins) {
   for (std::string_view line : kPlainHeader) {
-    if (Outcome o = writeLineTo(console, bulletins.plain.file, line); o.stops()) return o;
+    if (FileFailure f = writeLineTo(bulletins.plain.file, line); f.failed()) return f;
   }
-  return Outcome::proceed();
+  return {};
 }
 
-Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
+FileFailure writeColourHeader(Bulletins& bulletins) {
   Line top;
   add(top, kForward9);
   add(top, kFrameColours);
@@ -280,62 +280,59 @@ Outcome writeColourHeader(Console& console, Bulletins& bulletins) {
   add(top, kDoubleHorizontal, 59);
   add(top, kTopRight);
   add(top, kBlackBackground);
-  if (Outcome o = writeColour(console, bulletins, top); o.stops()) return o;
+  if (FileFailure f = writeColour(bulletins, top); f.failed()) return f;
   for (std::string_view line : kColourTextLines) {
-    if (Outcome o = writeLineTo(console, bulletins.colour.file, line); o.stops()) return o;
+    if (FileFailure f = writeLineTo(bulletins.colour.file, line); f.failed()) return f;
   }
   const Line divider = colourDivider();
-  if (Outcome o = writeColour(console, bulletins, divider); o.stops()) return o;
-  if (Outcome o = writeLineTo(console, bulletins.colour.file, kColourHeadings); o.stops()) return o;
-  return writeColour(console, bulletins, divider);
+  if (FileFailure f = writeColour(bulletins, divider); f.failed()) return f;
+  if (FileFailure f = writeLineTo(bulletins.colour.file, kColourHeadings); f.failed()) return f;
+  return writeColour(bulletins, divider);
 }
 
-Outcome createBulletinFile(Console& console, dos::Replacement& bulletin, std::string_view name,
-                           std::string_view temporaryName,
-                           std::span<const dos::FileIdentity> guarded) {
-  return stopOnError(console, dos::beginReplacement(bulletin, name, temporaryName, guarded),
-                     "create", name);
+FileFailure createBulletinFile(dos::Replacement& bulletin, std::string_view name,
+                               std::string_view temporaryName,
+                               std::span<const dos::FileIdentity> guarded) {
+  return failureOf(dos::beginReplacement(bulletin, name, temporaryName, guarded), "create", name);
 }
 
 }  // namespace
 
-Outcome openBulletins(Console& console, Bulletins& bulletins,
-                      std::span<const dos::FileIdentity> guarded) {
-  if (Outcome o = createBulletinFile(console, bulletins.plain, kPlainBulletinName,
-                                     kTemporaryPlainBulletinName, guarded);
-      o.stops()) {
-    return o;
+FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded) {
+  if (FileFailure f = createBulletinFile(bulletins.plain, kPlainBulletinName,
+                                         kTemporaryPlainBulletinName, guarded);
+      f.failed()) {
+    return f;
   }
-  if (Outcome o = writePlainHeader(console, bulletins); o.stops()) return o;
-  if (Outcome o = createBulletinFile(console, bulletins.colour, kColourBulletinName,
-                                     kTemporaryColourBulletinName, guarded);
-      o.stops()) {
-    return o;
+  if (FileFailure f = writePlainHeader(bulletins); f.failed()) return f;
+  if (FileFailure f = createBulletinFile(bulletins.colour, kColourBulletinName,
+                                         kTemporaryColourBulletinName, guarded);
+      f.failed()) {
+    return f;
   }
-  return writeColourHeader(console, bulletins);
+  return writeColourHeader(bulletins);
 }
 
-Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
-                          int32_t uploads, int32_t downloads) {
+FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+                              int32_t downloads) {
   const UserColumns columns{
       .name = nameColumn(user),
       .uploads = numberColumn(uploads),
       .downloads = numberColumn(downloads),
   };
-  if (Outcome o = writeUserLine<kPlainUserLine>(console, bulletins.plain.file, columns);
-      o.stops()) {
-    return o;
+  if (FileFailure f = writeUserLine<kPlainUserLine>(bulletins.plain.file, columns); f.failed()) {
+    return f;
   }
-  return writeUserLine<kColourUserLine>(console, bulletins.colour.file, columns);
+  return writeUserLine<kColourUserLine>(bulletins.colour.file, columns);
 }
 
-Outcome closeBulletins(Console& console, Bulletins& bulletins) {
+FileFailure closeBulletins(Bulletins& bulletins) {
   Line plain = plainLineStart();
   addColumnRule(plain, '*', '|', '|');
-  if (Outcome o = writePlain(console, bulletins, plain); o.stops()) return o;
+  if (FileFailure f = writePlain(bulletins, plain); f.failed()) return f;
   // On the disk before it is closed: a full disk or a failing one is found before anything is
   // put in place.
-  if (Outcome o = syncAndClose(console, bulletins.plain.file); o.stops()) return o;
+  if (FileFailure f = syncAndClose(bulletins.plain.file); f.failed()) return f;
 
   Line colour;
   add(colour, kRedBackground);
@@ -343,8 +340,8 @@ Outcome closeBulletins(Console& console, Bulletins& bulletins) {
   add(colour, kBottomLeft);
   addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
-  if (Outcome o = writeColour(console, bulletins, colour); o.stops()) return o;
-  return syncAndClose(console, bulletins.colour.file);
+  if (FileFailure f = writeColour(bulletins, colour); f.failed()) return f;
+  return syncAndClose(bulletins.colour.file);
 }
 
 }  // namespace skorv

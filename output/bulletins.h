@@ -1,18 +1,17 @@
 // The bulletin of users held at the bulletin level, written twice with the same content: plain
 // ASCII into "SKORV.bbs" and with code page 437 box characters and ANSI colour sequences into
 // "SKORV.cbs". Both are written as temporaries beside the files they replace and put in place only
-// at the end of a run that succeeds. Every failure is the failed-operation stop.
+// at the end of a run that succeeds. Each writer returns the failure of its file operation.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "common/board_files.h"
-#include "common/console.h"
+#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_replacement.h"
-#include "platform/outcome.h"
 
 namespace skorv {
 
@@ -22,19 +21,17 @@ struct Bulletins {
   dos::Replacement colour;
 };
 
-// Creates the new "SKORV.bbs" and writes its header, then the new "SKORV.cbs" and its header.
-// A failed creation or write: the failed-operation stop; a bulletin whose present file is
-// read-only, or one of `guarded` under another name, is not made (5).
-Outcome openBulletins(Console& console, Bulletins& bulletins,
-                      std::span<const dos::FileIdentity> guarded);
+// Creates the new "SKORV.bbs" and writes its header, then the new "SKORV.cbs" and its header. A
+// bulletin whose present file is read-only, or one of `guarded` under another name, is not made:
+// the failure of "create" with 5.
+FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded);
 
 // Appends the listed user's line to both files: the name, and the uploads and downloads the
-// decision shows (files or kilobytes). A failed write: the failed-operation stop.
-Outcome writeBulletinLine(Console& console, Bulletins& bulletins, const UserRecord& user,
-                          int32_t uploads, int32_t downloads);
+// decision shows (files or kilobytes).
+FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+                              int32_t downloads);
 
-// Appends the footers, puts both files on the disk and closes them. A failed write, sync or close:
-// the failed-operation stop.
-Outcome closeBulletins(Console& console, Bulletins& bulletins);
+// Appends the footers, puts both files on the disk and closes them.
+FileFailure closeBulletins(Bulletins& bulletins);
 
 }  // namespace skorv

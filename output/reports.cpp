@@ -69,35 +69,20 @@ char* putRatioLine(char* out, int32_t ratio, std::string_view whenZero) {
   return endLine(std::to_chars(out, out + kLongestRatioText, ratio).ptr);
 }
 
-// The creation's failure is tested here: its own line and exit code 1, as for the other files
-// start-up cannot open (nothing has been run).
-Outcome createReport(Console& console, dos::Replacement& report, const char* name,
-                     const char* temporaryName, std::span<const dos::FileIdentity> guarded,
-                     std::string_view message) {
-  if (dos::beginReplacement(report, name, temporaryName, guarded) == dos::kOk) {
-    return Outcome::proceed();
-  }
-  writeLine(console, message);
-  if (console.broken) return breakOutcome(console);
-  return Outcome::exit(1);
-}
-
 }  // namespace
 
-Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
-                    std::span<const dos::FileIdentity> guarded) {
-  if (Outcome o = createReport(console, reports.violations, kViolationReportName,
-                               kTemporaryViolationReportName, guarded,
-                               "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE");
-      o.stops()) {
-    return o;
+FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded) {
+  if (dos::Error e = dos::beginReplacement(reports.violations, kViolationReportName,
+                                           kTemporaryViolationReportName, guarded);
+      e != dos::kOk) {
+    return failureOf(e, "create", kViolationReportName);
   }
-  if (Outcome o = createReport(console, reports.reinstatements, kReinstatementReportName,
-                               kTemporaryReinstatementReportName, guarded,
-                               "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
-      o.stops()) {
-    return o;
-  }
+  return failureOf(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
+                                         kTemporaryReinstatementReportName, guarded),
+                   "create", kReinstatementReportName);
+}
+
+FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config) {
   std::string_view heading;
   switch (upperCase(config.ratioKind)) {
     case 'F':
@@ -107,51 +92,53 @@ Outcome openReports(Console& console, Reports& reports, const ConfigRecord& conf
       heading = kByteHeading;
       break;
     default:
-      return Outcome::proceed();
+      return {};
   }
-  const dos::Error error = writeText<kEntryLimit>(reports.violations.file, [&](char* out) {
-    return putLine(putLine(out, heading), kHeadingRule);
-  });
-  return stopOnError(console, error, "write", reports.violations.file);
+  dos::File& file = reports.violations.file;
+  return failureOf(
+      writeText<kEntryLimit>(
+          file, [&](char* out) { return putLine(putLine(out, heading), kHeadingRule); }),
+      "write", file);
 }
 
-Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
-                            int32_t ratio) {
-  const dos::Error error = writeText<kEntryLimit>(reports.violations.file, [&](char* out) {
-    out = putUserLines(out, user);
-    out = putRatioLine(out, ratio, kNoUploads);
-    return putLine(out, kEntryRule);
-  });
-  return stopOnError(console, error, "write", reports.violations.file);
+FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+  dos::File& file = reports.violations.file;
+  return failureOf(writeText<kEntryLimit>(file,
+                                          [&](char* out) {
+                                            out = putUserLines(out, user);
+                                            out = putRatioLine(out, ratio, kNoUploads);
+                                            return putLine(out, kEntryRule);
+                                          }),
+                   "write", file);
 }
 
-Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
-                                int32_t ratio) {
-  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements.file, [&](char* out) {
-    out = putLine(out, kReinstatedTitle);
-    out = putUserLines(out, user);
-    return putRatioLine(out, ratio, kNoDivision);
-  });
-  return stopOnError(console, error, "write", reports.reinstatements.file);
+FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+  dos::File& file = reports.reinstatements.file;
+  return failureOf(writeText<kEntryLimit>(file,
+                                          [&](char* out) {
+                                            out = putLine(out, kReinstatedTitle);
+                                            out = putUserLines(out, user);
+                                            return putRatioLine(out, ratio, kNoDivision);
+                                          }),
+                   "write", file);
 }
 
-Outcome writeUpgradeNote(Console& console, Reports& reports) {
-  const dos::Error error = writeText<kEntryLimit>(reports.reinstatements.file, [](char* out) {
-    return endLine(putLine(endLine(out), kUpgraded));
-  });
-  return stopOnError(console, error, "write", reports.reinstatements.file);
+FileFailure writeUpgradeNote(Reports& reports) {
+  dos::File& file = reports.reinstatements.file;
+  return failureOf(writeText<kEntryLimit>(
+                       file, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); }),
+                   "write", file);
 }
 
-Outcome closeReports(Console& console, Reports& reports) {
+FileFailure closeReports(Reports& reports) {
   for (dos::Replacement* report : {&reports.violations, &reports.reinstatements}) {
     // What the buffer still holds is written as closing the file writes it.
-    if (Outcome o = stopOnError(console, dos::flush(report->file), "close", report->file);
-        o.stops()) {
-      return o;
+    if (FileFailure f = failureOf(dos::flush(report->file), "close", report->file); f.failed()) {
+      return f;
     }
-    if (Outcome o = syncAndClose(console, report->file); o.stops()) return o;
+    if (FileFailure f = syncAndClose(report->file); f.failed()) return f;
   }
-  return Outcome::proceed();
+  return {};
 }
 
 }  // namespace skorv

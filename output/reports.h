@@ -13,11 +13,10 @@
 
 #include "common/board_files.h"
 #include "common/config_record.h"
-#include "common/console.h"
+#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_replacement.h"
-#include "platform/outcome.h"
 
 namespace skorv {
 
@@ -27,31 +26,28 @@ struct Reports {
   dos::Replacement reinstatements;  // SKORVOFF.RPT
 };
 
-// Creates the new "SKORV.RPT", then the new "SKORVOFF.RPT", then writes the FILE or BYTE heading
-// for the upper-cased ratio kind (none for any other kind) to SKORV.RPT. A report that cannot be
-// made (its temporary not created, the present file read-only or one of `guarded` under another
-// name): its "ERROR OPEN REPORT FILE" line on the console and exit code 1. A failed write: the
-// failed-operation stop.
-Outcome openReports(Console& console, Reports& reports, const ConfigRecord& config,
-                    std::span<const dos::FileIdentity> guarded);
+// Creates the new "SKORV.RPT", then the new "SKORVOFF.RPT". A report that cannot be made (its
+// temporary not created, the present file read-only, not a regular file, or one of `guarded`
+// under another name): the failure of "create" on SKORV.RPT or SKORVOFF.RPT, the second not
+// tried after the first.
+FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded);
+
+// Writes the FILE or BYTE heading for the upper-cased ratio kind (none for any other kind) to
+// SKORV.RPT.
+FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config);
 
 // Appends the seven lines of a violator's entry to SKORV.RPT, the separator last: the quotient
-// `ratio`, or when it is 0 a fixed line saying the ratio cannot be computed. A failed write: the
-// failed-operation stop.
-Outcome writeViolationEntry(Console& console, Reports& reports, const UserRecord& user,
-                            int32_t ratio);
+// `ratio`, or when it is 0 a fixed line saying the ratio cannot be computed.
+FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio);
 
 // Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT, with `ratio` as above.
-// A failed write: the failed-operation stop.
-Outcome writeReinstatementEntry(Console& console, Reports& reports, const UserRecord& user,
-                                int32_t ratio);
+FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio);
 
 // Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
-// A failed write: the failed-operation stop.
-Outcome writeUpgradeNote(Console& console, Reports& reports);
+FileFailure writeUpgradeNote(Reports& reports);
 
-// Puts the new SKORV.RPT, then SKORVOFF.RPT, on the disk and closes them. A failed write, sync or
-// close: the failed-operation stop (a write of what the buffer held is the close's).
-Outcome closeReports(Console& console, Reports& reports);
+// Puts the new SKORV.RPT, then SKORVOFF.RPT, on the disk and closes them. A write of what a
+// buffer still held fails as the close.
+FileFailure closeReports(Reports& reports);
 
 }  // namespace skorv

@@ -41,6 +41,7 @@ struct RunContext {
   gfx::Graphics graphics;               // the graphics facility, not open until the title
   Bulletins bulletins;                  // open while createBulletin is on
   TemporaryUserFile temporaryUserFile;  // the new user file, open while rewriteActive
+  RepeatedLine progress = recordProgressLine();
   Reports reports;
   // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
   std::vector<dos::FileIdentity> guardedFiles;
@@ -48,6 +49,8 @@ struct RunContext {
 };
 
 namespace {
+
+constexpr int kExitUserFileChanged = 76;
 
 // Reads the first configuration record. A missing or read-only file, or one that is not a
 // regular file, means setup never ran; any other failure to open it (too many open files, a disk
@@ -102,6 +105,33 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
   return refuseAmbiguousNames(run.console, names);
 }
 
+// The new user file, and the line that says the rewriting mode is on. One that cannot be created:
+// the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1.
+Outcome openTemporaryUserFile(RunContext& run) {
+  if (!createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity)) {
+    setForeground(run.console, kLightRed + kBlink);
+    writeLine(run.console, "      Unable to OPEN USER.CTL file ");
+    setForeground(run.console, kLightGrey);
+    if (Outcome o = breakOutcome(run.console); o.stops()) return o;
+    return Outcome::exit(1);
+  }
+  writeLine(run.console, "AUTODOWNGRADE MODE ACTIVATED");
+  return breakOutcome(run.console);
+}
+
+// The new reports and SKORV.RPT's heading. A report that cannot be made: its own line and exit
+// code 1, as for the other files start-up cannot open (nothing has been run).
+Outcome openReports(RunContext& run) {
+  if (FileFailure f = createReports(run.reports, run.guardedFiles); f.failed()) {
+    writeLine(run.console, f.file == kViolationReportName
+                               ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
+                               : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
+    if (run.console.broken) return breakOutcome(run.console);
+    return Outcome::exit(1);
+  }
+  return stopOn(run.console, writeReportHeading(run.reports, run.config));
+}
+
 // Start-up's files: takes the board's lock, loads the configuration, opens the user file, the
 // bulletins (when createBulletin), the temporary user file (when rewriteActive) and the reports,
 // in that order. Before anything is created it stops when another run holds the board, when a
@@ -114,16 +144,13 @@ Outcome openRunFiles(RunContext& run) {
   if (Outcome o = refuseAmbiguousRunNames(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
   if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = openBulletins(run.console, run.bulletins, run.guardedFiles); o.stops()) {
+    if (Outcome o = stopOn(run.console, openBulletins(run.bulletins, run.guardedFiles));
+        o.stops()) {
       return o;
     }
   }
   if (run.rewriteActive) {
-    if (Outcome o =
-            createTemporaryUserFile(run.console, run.temporaryUserFile, run.userFile.identity);
-        o.stops()) {
-      return o;
-    }
+    if (Outcome o = openTemporaryUserFile(run); o.stops()) return o;
     // A node's writes through a shared mapping change the file's times only when they dirty a
     // clean page: USER.CTL is put on the disk first, so that every later write, by any means,
     // shows in the change check before the swap.
@@ -138,7 +165,7 @@ Outcome openRunFiles(RunContext& run) {
     // The new user file is as long as the old one.
     dos::reserveSpace(run.temporaryUserFile.file, run.userFile.size);
   }
-  return openReports(run.console, run.reports, run.config, run.guardedFiles);
+  return openReports(run);
 }
 
 Outcome startUp(RunContext& run) {
@@ -158,21 +185,22 @@ Outcome startUp(RunContext& run) {
   if (verdict.standing == Standing::kViolator) {
     ++run.counts.violators;
     if (run.rewriteActive) ++run.counts.lowered;
-    return writeViolationEntry(run.console, run.reports, run.user, verdict.ratio);
+    return stopOn(run.console, writeViolationEntry(run.reports, run.user, verdict.ratio));
   }
   ++run.counts.back;
-  if (Outcome o = writeReinstatementEntry(run.console, run.reports, run.user, verdict.ratio);
+  if (Outcome o =
+          stopOn(run.console, writeReinstatementEntry(run.reports, run.user, verdict.ratio));
       o.stops()) {
     return o;
   }
   if (!verdict.raised) return Outcome::proceed();
   ++run.counts.reinstated;
-  return writeUpgradeNote(run.console, run.reports);
+  return stopOn(run.console, writeUpgradeNote(run.reports));
 }
 
 [[gnu::noinline]] Outcome listInBulletins(RunContext& run, const Verdict& verdict) {
-  return writeBulletinLine(run.console, run.bulletins, run.user, verdict.shownUploads,
-                           verdict.shownDownloads);
+  return stopOn(run.console, writeBulletinLine(run.bulletins, run.user, verdict.shownUploads,
+                                               verdict.shownDownloads));
 }
 
 // One record, in a straight line: read it, decide, report, list, write it to the new user file
@@ -190,8 +218,10 @@ Outcome processRecord(RunContext& run) {
     if (Outcome o = listInBulletins(run, verdict); o.stops()) return o;
   }
   if (!run.rewriteActive) return Outcome::proceed();
+  run.progress.write(run.console);
+  if (Outcome o = breakOutcome(run.console); o.stops()) return o;
   run.user.accessLevel = verdict.level;
-  return writeRecord(run.console, run.temporaryUserFile, run.user);
+  return stopOn(run.console, writeRecord(run.temporaryUserFile, run.user));
 }
 
 Outcome recordLoop(RunContext& run) {
@@ -215,7 +245,8 @@ std::vector<dos::Replacement*> newOutputs(RunContext& run) {
 Outcome putOutputsInPlace(RunContext& run) {
   const std::vector<dos::Replacement*> outputs = newOutputs(run);
   for (dos::Replacement* output : outputs) {
-    if (Outcome o = stopOnError(run.console, dos::putInPlace(*output), "rename", output->file);
+    if (Outcome o =
+            stopOn(run.console, failureOf(dos::putInPlace(*output), "rename", output->file));
         o.stops()) {
       return o;
     }
@@ -227,12 +258,25 @@ Outcome putOutputsInPlace(RunContext& run) {
     }
   }
   for (const std::string& directory : directories) {
-    if (Outcome o = stopOnError(run.console, dos::syncDirectory(directory), "sync", "directory");
+    if (Outcome o =
+            stopOn(run.console, failureOf(dos::syncDirectory(directory), "sync", "directory"));
         o.stops()) {
       return o;
     }
   }
   return Outcome::proceed();
+}
+
+// The user file's swap. A USER.CTL that the board changed meanwhile is kept: nothing is renamed,
+// the line says so, exit 76 (the new files are dropped at the stop).
+Outcome swapUserFile(RunContext& run) {
+  const SwapEnd end = replaceUserFile(run.temporaryUserFile, run.userFile);
+  if (end.userFileChanged) {
+    writeLine(run.console, "USER.CTL changed during the run: nothing was replaced");
+    if (Outcome o = breakOutcome(run.console); o.stops()) return o;
+    return Outcome::exit(kExitUserFileChanged);
+  }
+  return stopOn(run.console, end.failure);
 }
 
 // Every new file is written and on the disk before any name changes. The user file is swapped
@@ -241,21 +285,19 @@ Outcome putOutputsInPlace(RunContext& run) {
 // reports and bulletins take their places.
 Outcome shutDown(RunContext& run) {
   if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = closeBulletins(run.console, run.bulletins); o.stops()) return o;
+    if (Outcome o = stopOn(run.console, closeBulletins(run.bulletins)); o.stops()) return o;
   }
   if (dos::Error e = dos::close(run.userFile); e != dos::kOk) {
     return failedOperation(run.console, e, "close", kUserFileName);
   }
   if (run.rewriteActive) {
-    if (Outcome o = closeTemporaryUserFile(run.console, run.temporaryUserFile); o.stops()) {
+    if (Outcome o = stopOn(run.console, closeTemporaryUserFile(run.temporaryUserFile)); o.stops()) {
       return o;
     }
   }
-  if (Outcome o = closeReports(run.console, run.reports); o.stops()) return o;
+  if (Outcome o = stopOn(run.console, closeReports(run.reports)); o.stops()) return o;
   if (run.rewriteActive) {
-    if (Outcome o = replaceUserFile(run.console, run.temporaryUserFile, run.userFile); o.stops()) {
-      return o;
-    }
+    if (Outcome o = swapUserFile(run); o.stops()) return o;
   }
   if (Outcome o = putOutputsInPlace(run); o.stops()) return o;
   restoreNormalAttribute(run.console);
@@ -324,10 +366,9 @@ bool RecordLoop::walk() {
   RunContext& run = *run_;
   const bool walked = !recordLoop(run).stops();
   bool closed = dos::close(run.userFile) == dos::kOk;
-  if (isTrue(run.config.createBulletin))
-    closed = !closeBulletins(run.console, run.bulletins).stops() && closed;
+  if (isTrue(run.config.createBulletin)) closed = !closeBulletins(run.bulletins).failed() && closed;
   if (run.rewriteActive) closed = dos::close(run.temporaryUserFile.file) == dos::kOk && closed;
-  closed = !closeReports(run.console, run.reports).stops() && closed;
+  closed = !closeReports(run.reports).failed() && closed;
   return walked && closed;
 }
 

@@ -7,12 +7,18 @@
 #include <memory>
 
 #include "common/console.h"
+#include "common/repeated_line.h"
 #include "common/run_log.h"
 #include "platform/graphics/graphics.h"
 
 namespace skorv {
 
 struct RunContext;
+
+// The line a rewriting run writes again for every record.
+inline RepeatedLine recordProgressLine() {
+  return {10, 3, "WRITING RECORD......"};
+}
 
 // The record loop alone, for bench/record_path_bench, which times it without the title and the
 // swap: the run's files opened as start-up opens them, every record walked as a run walks it, and

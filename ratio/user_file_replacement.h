@@ -19,17 +19,13 @@
 #include <string>
 
 #include "common/board_files.h"
-#include "common/console.h"
-#include "common/repeated_line.h"
+#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
-#include "platform/outcome.h"
 
 namespace skorv {
 
-inline constexpr int kExitUserFileChanged = 76;
-
-// The new user file while it is written, and the progress line shown for every record.
+// The new user file while it is written.
 //
 // Where the file system allows, the records go to a file without a name, which takes the name
 // "$$USER!.CTL" only once it is complete and on the disk: a run that is killed leaves an empty
@@ -39,31 +35,33 @@ struct TemporaryUserFile {
   dos::File file;
   std::string entry;       // "$$USER!.CTL" as it stands in the directory
   bool swapBegun = false;  // USER.CTL is USER.OLX now: the temporary file is the new user file
-  RepeatedLine progress{10, 3, "WRITING RECORD......"};
 };
 
 // Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first), with the owner, group
-// and mode of the user file, and says so on the console. When it cannot be created: the
-// "Unable to OPEN" line and exit code 1.
-Outcome createTemporaryUserFile(Console& console, TemporaryUserFile& temporary,
-                                const dos::FileIdentity& userFile);
+// and mode of the user file. False when it cannot be created.
+[[nodiscard]] bool createTemporaryUserFile(TemporaryUserFile& temporary,
+                                           const dos::FileIdentity& userFile);
 
-// Shows the progress line and appends the record to the temporary file. A failed write: the
-// failed-operation stop.
-Outcome writeRecord(Console& console, TemporaryUserFile& temporary, const UserRecord& user);
+// Appends the record to the temporary file.
+inline FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {
+  return failureOf(writeUser(temporary.file, user), "write", temporary.file);
+}
 
 // Puts the temporary file on the disk, gives it the name "$$USER!.CTL" when it has none yet, and
-// closes it: the first step of the swap, after USER.CTL is closed. A failed sync, naming or close:
-// the failed-operation stop.
-Outcome closeTemporaryUserFile(Console& console, TemporaryUserFile& temporary);
+// closes it: the first step of the swap, after USER.CTL is closed.
+FileFailure closeTemporaryUserFile(TemporaryUserFile& temporary);
+
+// How the swap ended: a failed step (no further step run), or a USER.CTL that is no longer the
+// file the run opened, as it was then (nothing renamed; the temporary file is to be dropped).
+struct SwapEnd {
+  FileFailure failure;
+  bool userFileChanged = false;
+};
 
 // The rest of the swap, once the temporary file is closed: erases the old backup, renames
-// USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is
-// the closed USER.CTL the run read. The renamed files keep the spelling of the entries they take
-// the place of. Any failed step: the failed-operation stop, with no further step run. A USER.CTL
-// that is no longer the file the run opened, as it was then: the temporary file discarded, the line
-// "USER.CTL changed during the run: nothing was replaced" and exit 76.
-Outcome replaceUserFile(Console& console, TemporaryUserFile& temporary, const dos::File& userFile);
+// USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is the closed USER.CTL the
+// run read. The renamed files keep the spelling of the entries they take the place of.
+SwapEnd replaceUserFile(TemporaryUserFile& temporary, const dos::File& userFile);
 
 // After a stop before the swap began: closes and erases "$$USER!.CTL", so that a stopped run holds
 // no disk space for a half-written file, on any file system. Nothing once the swap has begun: the

@@ -9,14 +9,6 @@
 namespace skorv {
 namespace {
 
-// A failed file operation: its error number, the operation and the file it failed on.
-struct FileFailure {
-  dos::Error error = dos::kOk;
-  std::string_view operation;
-  std::string_view file;
-  bool failed() const { return error != dos::kOk; }
-};
-
 // Creating "SKORV.cfg" would be refused with 5 for a read-only entry, a directory or any other
 // file that is not a regular one; so is opening it for reading and writing, which changes
 // nothing. The file found, if any, is left in `existing` (closed).
@@ -91,9 +83,7 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   }
   if (!failure.failed()) failure = writeTemporary(config, existing);
   if (!failure.failed()) failure = replaceSettings();
-  if (failure.failed()) {
-    return failedOperation(console, failure.error, failure.operation, failure.file);
-  }
+  if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);
   return Outcome::exit(0);

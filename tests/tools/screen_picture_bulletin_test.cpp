@@ -24,18 +24,17 @@ using test_support::ScratchDirectory;
 // colour one.
 BulletinScreen colourBulletinScreen(const std::vector<UserRecord>& users,
                                     const ConfigRecord& config) {
-  Console console = makeConsole(ConsoleDevice{});
   Bulletins bulletins;
-  EXPECT_FALSE(openBulletins(console, bulletins, {}).stops());
+  EXPECT_FALSE(openBulletins(bulletins, {}).failed());
   for (const UserRecord& listed : users) {
     const Verdict verdict = decide(listed, config);
     if (verdict.listed) {
-      EXPECT_FALSE(writeBulletinLine(console, bulletins, listed, verdict.shownUploads,
-                                     verdict.shownDownloads)
-                       .stops());
+      EXPECT_FALSE(
+          writeBulletinLine(bulletins, listed, verdict.shownUploads, verdict.shownDownloads)
+              .failed());
     }
   }
-  EXPECT_FALSE(closeBulletins(console, bulletins).stops());
+  EXPECT_FALSE(closeBulletins(bulletins).failed());
   EXPECT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
   EXPECT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
   return shownColourBulletin();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/console_snapshot.h"
 #include "tests/support/scratch_directory.h"
 
 namespace skorv {
@@ -122,7 +121,6 @@ UserRecord userNamed(const std::string& name, uint8_t level) {
 
 struct BulletinTest : ::testing::Test {
   ScratchDirectory directory;
-  Console console = makeConsole(ConsoleDevice{});
   Bulletins bulletins;
   ConfigRecord config;
 
@@ -132,19 +130,19 @@ struct BulletinTest : ::testing::Test {
   }
 
   // The user's line when the run's decision lists the user, with the counters it shows.
-  Outcome listIfHeld(Console& on, const UserRecord& user) {
+  FileFailure listIfHeld(const UserRecord& user) {
     const Verdict verdict = decide(user, config);
-    if (!verdict.listed) return Outcome::proceed();
-    return writeBulletinLine(on, bulletins, user, verdict.shownUploads, verdict.shownDownloads);
+    if (!verdict.listed) return {};
+    return writeBulletinLine(bulletins, user, verdict.shownUploads, verdict.shownDownloads);
   }
 
   // A whole bulletin run over these users.
   void writeBulletin(const std::vector<UserRecord>& users) {
-    ASSERT_FALSE(openBulletins(console, bulletins, {}).stops());
+    ASSERT_FALSE(openBulletins(bulletins, {}).failed());
     for (const UserRecord& user : users) {
-      ASSERT_FALSE(listIfHeld(console, user).stops());
+      ASSERT_FALSE(listIfHeld(user).failed());
     }
-    ASSERT_FALSE(closeBulletins(console, bulletins).stops());
+    ASSERT_FALSE(closeBulletins(bulletins).failed());
     ASSERT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
     ASSERT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
   }
@@ -335,8 +333,7 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     SCOPED_TRACE(c.label);
     ScratchDirectory own;
     bulletins = Bulletins{};
-    Console stopped = makeConsole(ConsoleDevice{});
-    ASSERT_FALSE(openBulletins(stopped, bulletins, {}).stops());
+    ASSERT_FALSE(openBulletins(bulletins, {}).failed());
     // From here on the file's bytes go to a device that is always full.
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
@@ -344,14 +341,13 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     ::close(full);
 
     const UserRecord user = userNamed("HELD", 'H');
-    Outcome o = Outcome::proceed();
+    FileFailure f;
     int written = 0;
-    for (; written < 100000 && !o.stops(); ++written) {
-      o = listIfHeld(stopped, user);
-    }
-    EXPECT_EQ(o.exitCode, dos::kDiskFull);
+    for (; written < 100000 && !f.failed(); ++written) f = listIfHeld(user);
+    EXPECT_EQ(f.error, dos::kDiskFull);
     EXPECT_GT(written, 1) << "the first lines wait in the buffer";
-    EXPECT_EQ(screenRows(stopped.screen, 0, 0), std::vector<std::string>{c.stopLine});
+    EXPECT_EQ(dos::runtimeErrorLine(f.error, std::string(f.operation) + " " + std::string(f.file)),
+              c.stopLine);
     EXPECT_NE(dos::close(bulletins.plain.file), dos::kFileNotOpen);
     EXPECT_NE(dos::close(bulletins.colour.file), dos::kFileNotOpen);
   }
@@ -385,8 +381,10 @@ TEST_F(BulletinTest, FailedCreationIsTheFailedOperationStop) {
       ASSERT_EQ(chmod(c.blocked, 0444), 0);
     }
 
-    const Outcome outcome = openBulletins(console, bulletins, {});
-    EXPECT_EQ(outcome.exitCode, dos::kAccessDenied);
+    const FileFailure f = openBulletins(bulletins, {});
+    EXPECT_EQ(f.error, dos::kAccessDenied);
+    EXPECT_EQ(f.operation, "create");
+    EXPECT_EQ(f.file, c.plainCreated ? "SKORV.cbs" : "SKORV.bbs");
     if (c.blocker == Blocker::kReadOnlyFile) {
       EXPECT_EQ(readWholeFile(c.blocked), "kept");
     }

@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
 #include "tests/support/raw_files_test.h"
 #include "tests/support/table_cases.h"
 
 namespace skorv {
 namespace {
-
-using Rows = std::vector<std::string>;
 
 const std::string kHeadingRule(58, '_');
 const std::string kEntryRule(46, '_');
@@ -73,21 +69,19 @@ ConfigRecord configOfKind(uint8_t kind) {
 
 class ReportFiles : public test_support::RawFilesTest {
  protected:
-  // Opens the reports with a file ratio; the test fails if that stops.
+  // Opens the reports with a file ratio and writes the heading; the test fails if that fails.
   void open(uint8_t kind = 'F') {
-    const Outcome o = openReports(console, reports, configOfKind(kind), {});
-    ASSERT_FALSE(o.stops()) << o.exitCode;
+    ASSERT_FALSE(createReports(reports, {}).failed());
+    ASSERT_FALSE(writeReportHeading(reports, configOfKind(kind)).failed());
   }
   // Closes the reports and puts them in place, as the end of a run does.
   void close() {
-    const Outcome o = closeReports(console, reports);
-    ASSERT_FALSE(o.stops()) << o.exitCode;
+    const FileFailure f = closeReports(reports);
+    ASSERT_FALSE(f.failed()) << f.error;
     ASSERT_EQ(dos::putInPlace(reports.violations), dos::kOk);
     ASSERT_EQ(dos::putInPlace(reports.reinstatements), dos::kOk);
   }
 
-  ScriptedDevice dev;
-  Console console = makeConsole(dev.device());
   Reports reports;
 };
 
@@ -110,7 +104,6 @@ TEST_P(Headings, ChosenByTheUpperCasedKind) {
   close();
   EXPECT_EQ(text("SKORV.RPT"), c.expected);
   EXPECT_EQ(contents("SKORVOFF.RPT").size(), 0u);
-  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{""}) << "nothing on the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +132,7 @@ TEST_F(ReportFiles, ReplaceThePreviousRunsReports) {
 TEST_F(ReportFiles, ViolationEntryOfTheExample) {
   open('F');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeViolationEntry(console, reports, user, 10).stops());
+  ASSERT_FALSE(writeViolationEntry(reports, user, 10).failed());
   close();
   std::vector<std::string> entry = sampleUserLines();
   entry.push_back("   USER'S RATIO IS 1:10");
@@ -150,7 +143,7 @@ TEST_F(ReportFiles, ViolationEntryOfTheExample) {
 
 TEST_F(ReportFiles, NameLineHoldsEveryStoredByte) {
   open('X');
-  ASSERT_FALSE(writeViolationEntry(console, reports, sampleUser(), 0).stops());
+  ASSERT_FALSE(writeViolationEntry(reports, sampleUser(), 0).failed());
   close();
   const std::string written = text("SKORV.RPT");
   const size_t end = written.find("\r\n");
@@ -166,7 +159,7 @@ TEST_F(ReportFiles, TextFieldsAreNotConverted) {
   setField(user.userName, name);
   user.accessLevel = 0xE0;
   open('X');
-  ASSERT_FALSE(writeViolationEntry(console, reports, user, 0).stops());
+  ASSERT_FALSE(writeViolationEntry(reports, user, 0).failed());
   close();
   const std::string written = text("SKORV.RPT");
   EXPECT_EQ(written.substr(0, 16 + 31 + 2), "   This record :" + name + "\r\n");
@@ -198,7 +191,7 @@ TEST_P(ViolationLines, PrintCountersAndRatio) {
   user.kbDownloaded = c.kbDownloaded;
   user.filesDownloaded = c.filesDownloaded;
   open('X');
-  ASSERT_FALSE(writeViolationEntry(console, reports, user, c.ratio).stops());
+  ASSERT_FALSE(writeViolationEntry(reports, user, c.ratio).failed());
   close();
   std::vector<std::string> entry = sampleUserLines(c.uploaded, c.downloaded);
   entry.push_back(c.ratioLine);
@@ -240,8 +233,8 @@ std::vector<std::string> reinstatementEntry(const std::string& ratioLine) {
 TEST_F(ReportFiles, ReinstatementEntriesFollowEachOtherDirectly) {
   open('F');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 0).stops());
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 2).stops());
+  ASSERT_FALSE(writeReinstatementEntry(reports, user, 0).failed());
+  ASSERT_FALSE(writeReinstatementEntry(reports, user, 2).failed());
   close();
   EXPECT_EQ(text("SKORVOFF.RPT"), joined(reinstatementEntry(kNoDivision)) +
                                       joined(reinstatementEntry("   USER'S RATIO IS 1:2")));
@@ -252,10 +245,10 @@ TEST_F(ReportFiles, ReinstatementEntriesFollowEachOtherDirectly) {
 TEST_F(ReportFiles, UpgradeNoteFollowsItsEntry) {
   open('B');
   const UserRecord user = sampleUser();
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 2).stops());
-  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
-  ASSERT_FALSE(writeReinstatementEntry(console, reports, user, 0).stops());
-  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
+  ASSERT_FALSE(writeReinstatementEntry(reports, user, 2).failed());
+  ASSERT_FALSE(writeUpgradeNote(reports).failed());
+  ASSERT_FALSE(writeReinstatementEntry(reports, user, 0).failed());
+  ASSERT_FALSE(writeUpgradeNote(reports).failed());
   close();
   EXPECT_EQ(text("SKORVOFF.RPT"),
             joined(reinstatementEntry("   USER'S RATIO IS 1:2")) + joined(kUpgradeNote) +
@@ -283,8 +276,8 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
     user.filesDownloaded = static_cast<int16_t>(-i);
     const int32_t ratio = i % 5 == 0 ? 0 : i * 997;
     const std::string ratioText = std::to_string(ratio);
-    ASSERT_FALSE(writeViolationEntry(console, reports, user, ratio).stops()) << i;
-    ASSERT_FALSE(writeReinstatementEntry(console, reports, user, ratio).stops()) << i;
+    ASSERT_FALSE(writeViolationEntry(reports, user, ratio).failed()) << i;
+    ASSERT_FALSE(writeReinstatementEntry(reports, user, ratio).failed()) << i;
 
     const std::string ratioLine = "   USER'S RATIO IS 1:" + ratioText;
     std::vector<std::string> lines = sampleUserLines(
@@ -306,30 +299,30 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
 
 // ---- Failures ----
 
-TEST_F(ReportFiles, FirstReportThatCannotBeCreatedEndsTheRunWithOne) {
+// The line the failed-operation stop would show for the failure.
+std::string stopLine(const FileFailure& failure) {
+  return dos::runtimeErrorLine(failure.error,
+                               std::string(failure.operation) + " " + std::string(failure.file));
+}
+
+TEST_F(ReportFiles, FirstReportThatCannotBeMadeStopsBeforeTheSecond) {
   ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
-  const Outcome o = openReports(console, reports, configOfKind('F'), {});
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(screenRows(console.screen, 0, 1),
-            (Rows{"ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", ""}));
+  const FileFailure f = createReports(reports, {});
+  EXPECT_EQ(f.error, dos::kAccessDenied);
+  EXPECT_EQ(f.operation, "create");
+  EXPECT_EQ(f.file, "SKORV.RPT");
   EXPECT_EQ(listing(), std::vector<std::string>{"SKORV.RPT"}) << "the second is not created";
 }
 
-TEST_F(ReportFiles, SecondReportThatCannotBeCreatedLeavesTheFirstEmpty) {
+TEST_F(ReportFiles, SecondReportThatCannotBeMadeLeavesBothAsTheyWere) {
+  put("SKORV.RPT", "last run's");
   putReadOnly("SKORVOFF.RPT", "old");
-  const Outcome o = openReports(console, reports, configOfKind('F'), {});
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(screenRows(console.screen, 0, 1),
-            (Rows{"ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", ""}));
-  EXPECT_EQ(contents("SKORV.RPT").size(), 0u) << "no heading after a failed creation";
+  const FileFailure f = createReports(reports, {});
+  EXPECT_EQ(f.error, dos::kAccessDenied);
+  EXPECT_EQ(f.operation, "create");
+  EXPECT_EQ(f.file, "SKORVOFF.RPT");
+  EXPECT_EQ(text("SKORV.RPT"), "last run's");
   EXPECT_EQ(text("SKORVOFF.RPT"), "old");
-}
-
-TEST_F(ReportFiles, CtrlBreakAtTheCreationMessageEndsAsABreak) {
-  ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
-  dev.breakPending = true;
-  const Outcome o = openReports(console, reports, configOfKind('F'), {});
-  EXPECT_EQ(o.exitCode, kBreakExitCode);
 }
 
 // A disk that fills after `bytes` bytes of any one file: the file size limit, with its signal
@@ -372,15 +365,15 @@ TEST_P(FullDisk, AWriteThatFailsIsTheFailedOperationStop) {
   ASSERT_TRUE(full.ok);
   const UserRecord user = sampleUser();
   // Enough entries to pass the write buffer, so a write itself fails.
-  Outcome o = Outcome::proceed();
+  FileFailure f;
   int written = 0;
-  for (; written < 100000 && !o.stops(); ++written) {
-    o = c.violations ? writeViolationEntry(console, reports, user, 10)
-                     : writeReinstatementEntry(console, reports, user, 10);
+  for (; written < 100000 && !f.failed(); ++written) {
+    f = c.violations ? writeViolationEntry(reports, user, 10)
+                     : writeReinstatementEntry(reports, user, 10);
   }
-  EXPECT_EQ(o.exitCode, 101);
+  EXPECT_EQ(f.error, 101);
   EXPECT_GT(written, 1);
-  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{c.stopLine});
+  EXPECT_EQ(stopLine(f), c.stopLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, FullDisk,
@@ -395,21 +388,20 @@ TEST_F(ReportFiles, ALineThatCannotBeWrittenIsReportedAtTheClose) {
   open('F');
   const FileSizeLimit full(0);
   ASSERT_TRUE(full.ok);
-  ASSERT_FALSE(writeUpgradeNote(console, reports).stops()) << "still in the buffer";
-  const Outcome o = closeReports(console, reports);
-  EXPECT_EQ(o.exitCode, 101);
-  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{"Runtime error 101 at close SKORV.RPT."})
-      << "the heading fails first";
+  ASSERT_FALSE(writeUpgradeNote(reports).failed()) << "still in the buffer";
+  const FileFailure f = closeReports(reports);
+  EXPECT_EQ(f.error, 101);
+  EXPECT_EQ(stopLine(f), "Runtime error 101 at close SKORV.RPT.") << "the heading fails first";
 }
 
 TEST_F(ReportFiles, TheSecondCloseReportsItsOwnFailure) {
   open('X');
   const FileSizeLimit full(0);
   ASSERT_TRUE(full.ok);
-  ASSERT_FALSE(writeUpgradeNote(console, reports).stops());
-  const Outcome o = closeReports(console, reports);
-  EXPECT_EQ(o.exitCode, 101);
-  EXPECT_EQ(screenRows(console.screen, 0, 0), Rows{"Runtime error 101 at close SKORVOFF.RPT."});
+  ASSERT_FALSE(writeUpgradeNote(reports).failed());
+  const FileFailure f = closeReports(reports);
+  EXPECT_EQ(f.error, 101);
+  EXPECT_EQ(stopLine(f), "Runtime error 101 at close SKORVOFF.RPT.");
 }
 
 }  // namespace

@@ -27,18 +27,10 @@ std::string userFileBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-std::string rowText(const Console& console, int row) {
-  std::string text;
-  for (int x = 0; x < Screen::kWidth; ++x) text += static_cast<char>(console.screen.at(x, row).ch);
-  return text;
-}
-
-// True when a row of the screen begins with the text.
-bool showsLine(const Console& console, const std::string& text) {
-  for (int row = 0; row < Screen::kHeight; ++row) {
-    if (rowText(console, row).rfind(text, 0) == 0) return true;
-  }
-  return false;
+// The line the failed-operation stop would show for the failure.
+std::string stopLine(const FileFailure& failure) {
+  return dos::runtimeErrorLine(failure.error,
+                               std::string(failure.operation) + " " + std::string(failure.file));
 }
 
 std::set<std::string> directoryEntries() {
@@ -80,12 +72,11 @@ void waitForTheNextFileTimeTick(const char* name) {
 
 struct ReplacementTest : ::testing::Test {
   ScratchDirectory directory;
-  Console console = makeConsole(ConsoleDevice{});
 
   // Opens the user file and the temporary file as start-up does.
   void openFiles(dos::File& userFile, TemporaryUserFile& temporary, const char* name = "USER.CTL") {
     EXPECT_EQ(dos::openExisting(userFile, name), dos::kOk);
-    EXPECT_FALSE(createTemporaryUserFile(console, temporary, userFile.identity).stops());
+    EXPECT_TRUE(createTemporaryUserFile(temporary, userFile.identity));
   }
 
   // Every record of the user file to the temporary file, every third with its level changed;
@@ -99,21 +90,21 @@ struct ReplacementTest : ::testing::Test {
       UserBytes bytes{};
       encodeUser(user, bytes);
       expected.append(bytes.begin(), bytes.end());
-      EXPECT_FALSE(writeRecord(console, temporary, user).stops());
+      EXPECT_FALSE(writeRecord(temporary, user).failed());
     }
     EXPECT_EQ(dos::close(userFile), dos::kOk);
   }
 
   // The swap once USER.CTL is closed.
-  Outcome swap(const dos::File& userFile, TemporaryUserFile& temporary) {
-    if (Outcome o = closeTemporaryUserFile(console, temporary); o.stops()) return o;
-    return replaceUserFile(console, temporary, userFile);
+  SwapEnd swap(const dos::File& userFile, TemporaryUserFile& temporary) {
+    if (FileFailure f = closeTemporaryUserFile(temporary); f.failed()) return {f};
+    return replaceUserFile(temporary, userFile);
   }
 
   // What a rewriting run does with the user file: every record read from USER.CTL goes to the
   // temporary file, then USER.CTL is closed and the files swapped. Returns the swap's outcome and
   // leaves the bytes the new file must hold in `expected`.
-  Outcome rewrite(std::string& expected, const char* name = "USER.CTL") {
+  SwapEnd rewrite(std::string& expected, const char* name = "USER.CTL") {
     dos::File userFile;
     TemporaryUserFile temporary;
     openFiles(userFile, temporary, name);
@@ -122,22 +113,19 @@ struct ReplacementTest : ::testing::Test {
   }
 };
 
-TEST_F(ReplacementTest, CreatingTheTemporaryFileReplacesALeftoverAndSaysSo) {
+TEST_F(ReplacementTest, CreatingTheTemporaryFileReplacesALeftover) {
   writeWholeFile("$$USER!.CTL", "left by a run that stopped");
   TemporaryUserFile temporary;
-  ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
+  ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
   ASSERT_EQ(dos::close(temporary.file), dos::kOk);
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), "");
-  EXPECT_EQ(rowText(console, 0), "AUTODOWNGRADE MODE ACTIVATED" + std::string(52, ' '));
-  EXPECT_EQ(console.screen.at(0, 0).attr, 7);
 }
 
-TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
+TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedLeavesWhatIsInTheWay) {
   for (bool asDirectory : {true, false}) {
     SCOPED_TRACE(asDirectory ? "a directory of that name" : "a read-only file of that name");
     ScratchDirectory own;
-    console = makeConsole(ConsoleDevice{});
     if (asDirectory) {
       std::filesystem::create_directory("$$USER!.CTL");
     } else {
@@ -145,16 +133,10 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedStopsWithExitCodeOne) {
       ASSERT_EQ(chmod("$$USER!.CTL", 0444), 0);
     }
     TemporaryUserFile temporary;
-    EXPECT_EQ(createTemporaryUserFile(console, temporary, ownFileModel(0600)).exitCode, 1);
-
-    const std::string message = "      Unable to OPEN USER.CTL file ";
-    EXPECT_EQ(rowText(console, 0), message + std::string(80 - message.size(), ' '));
-    for (size_t x = 0; x < message.size(); ++x) {
-      EXPECT_EQ(console.screen.at(static_cast<int>(x), 0).attr, 0x8C) << "column " << x;
-    }
-    EXPECT_EQ(console.screen.attribute, 7);
-    EXPECT_EQ(rowText(console, 1), std::string(80, ' '));
-    if (!asDirectory) {
+    EXPECT_FALSE(createTemporaryUserFile(temporary, ownFileModel(0600)));
+    if (asDirectory) {
+      EXPECT_TRUE(std::filesystem::is_directory("$$USER!.CTL"));
+    } else {
       EXPECT_EQ(readWholeFile("$$USER!.CTL"), "read-only");
     }
   }
@@ -177,9 +159,9 @@ TEST_F(ReplacementTest, LeftoverLinkIsRemovedWithoutTouchingItsTarget) {
       std::filesystem::create_symlink(target, "$$USER!.CTL");
     }
     TemporaryUserFile temporary;
-    ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
+    ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
     ASSERT_EQ(dos::write(temporary.file, std::string_view("new")), dos::kOk);
-    ASSERT_FALSE(closeTemporaryUserFile(console, temporary).stops());
+    ASSERT_FALSE(closeTemporaryUserFile(temporary).failed());
 
     EXPECT_FALSE(std::filesystem::is_symlink("$$USER!.CTL"));
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), "new");
@@ -201,12 +183,12 @@ TEST_F(ReplacementTest, NewUserFileTakesTheModeOfTheOldOne) {
   EXPECT_EQ(permissionBits("$$USER!.CTL"), 0640u);
   std::string rewritten;
   copyRecords(userFile, temporary, rewritten);
-  ASSERT_FALSE(swap(userFile, temporary).stops());
+  ASSERT_FALSE(swap(userFile, temporary).failure.failed());
   EXPECT_EQ(permissionBits("USER.CTL"), 0640u);
 }
 
-// The board changed USER.CTL while the run read it: the board's file stays, so does the old
-// backup, and the new file is dropped.
+// The board changed USER.CTL while the run read it: nothing is renamed, the board's file stays,
+// so does the old backup, and the new file is dropped at the stop.
 TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
   const struct {
     const char* label;
@@ -230,7 +212,6 @@ TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDirectory own;
-    console = makeConsole(ConsoleDevice{});
     writeWholeFile("USER.CTL", userFileBytes(4, 13));
     writeWholeFile("USER.OLX", "an older backup");
     dos::File userFile;
@@ -241,8 +222,10 @@ TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
     c.change();
     const std::string changed = readWholeFile("USER.CTL");
 
-    EXPECT_EQ(swap(userFile, temporary).exitCode, kExitUserFileChanged);
-    EXPECT_TRUE(showsLine(console, "USER.CTL changed during the run: nothing was replaced"));
+    const SwapEnd end = swap(userFile, temporary);
+    EXPECT_TRUE(end.userFileChanged);
+    EXPECT_FALSE(end.failure.failed());
+    discardTemporaryUserFile(temporary);
     EXPECT_EQ(readWholeFile("USER.CTL"), changed);
     EXPECT_EQ(readWholeFile("USER.OLX"), "an older backup");
     EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
@@ -273,34 +256,27 @@ TEST_F(ReplacementTest, RunEndedBeforeTheSwapHoldsNoDiskSpace) {
   EXPECT_EQ(status.st_blocks, 0);
 }
 
-TEST_F(ReplacementTest, EveryRecordRewritesTheProgressLineAndIsAppended) {
+TEST_F(ReplacementTest, EveryRecordIsAppended) {
   const std::string old = userFileBytes(3, 5);
   writeWholeFile("USER.CTL", old);
   TemporaryUserFile temporary;
-  ASSERT_FALSE(createTemporaryUserFile(console, temporary, ownFileModel(0600)).stops());
-  setForeground(console, 143);
+  ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
   for (size_t i = 0; i < 3; ++i) {
     const auto* record = reinterpret_cast<const uint8_t*>(old.data() + i * kUserRecordSize);
     const UserRecord user =
         decodeUser(std::span<const uint8_t, kUserRecordSize>(record, kUserRecordSize));
-    ASSERT_FALSE(writeRecord(console, temporary, user).stops());
+    ASSERT_FALSE(writeRecord(temporary, user).failed());
   }
-  ASSERT_FALSE(closeTemporaryUserFile(console, temporary).stops());
+  ASSERT_FALSE(closeTemporaryUserFile(temporary).failed());
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), old);
-  const std::string progress = "WRITING RECORD......";
-  EXPECT_EQ(rowText(console, 2), std::string(9, ' ') + progress + std::string(51, ' '));
-  EXPECT_EQ(console.screen.at(9, 2).attr, 0x8F);
-  EXPECT_EQ(rowText(console, 3), std::string(80, ' '));
-  EXPECT_EQ(console.screen.cursorX, 0);
-  EXPECT_EQ(console.screen.cursorY, 3);
 }
 
 TEST_F(ReplacementTest, SwapKeepsTheOldFileAsBackup) {
   const std::string old = userFileBytes(7, 11);
   writeWholeFile("USER.CTL", old);
   std::string rewritten;
-  ASSERT_FALSE(rewrite(rewritten).stops());
+  ASSERT_FALSE(rewrite(rewritten).failure.failed());
 
   EXPECT_EQ(readWholeFile("USER.OLX"), old);
   EXPECT_EQ(readWholeFile("USER.CTL"), rewritten);
@@ -311,9 +287,9 @@ TEST_F(ReplacementTest, SwapKeepsTheOldFileAsBackup) {
 TEST_F(ReplacementTest, TwoSwapsLeaveOnlyTheSecondBackup) {
   writeWholeFile("USER.CTL", userFileBytes(4, 21));
   std::string first;
-  ASSERT_FALSE(rewrite(first).stops());
+  ASSERT_FALSE(rewrite(first).failure.failed());
   std::string second;
-  ASSERT_FALSE(rewrite(second).stops());
+  ASSERT_FALSE(rewrite(second).failure.failed());
 
   EXPECT_EQ(readWholeFile("USER.OLX"), first);
   EXPECT_EQ(readWholeFile("USER.CTL"), second);
@@ -340,7 +316,7 @@ TEST_F(ReplacementTest, SwappedFilesKeepTheBoardsSpelling) {
     writeWholeFile(c.userFile, old);
     if (c.oldBackup != nullptr) writeWholeFile(c.oldBackup, "an older backup");
     std::string rewritten;
-    ASSERT_FALSE(rewrite(rewritten, "USER.CTL").stops());
+    ASSERT_FALSE(rewrite(rewritten, "USER.CTL").failure.failed());
 
     EXPECT_EQ(directoryEntries(), c.after);
     EXPECT_EQ(readWholeFile(dos::resolveName("USER.OLX")), old);
@@ -374,9 +350,9 @@ TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
     writeWholeFile("USER.CTL", old);
     c.block();
     std::string rewritten;
-    console = makeConsole(ConsoleDevice{});
-    EXPECT_EQ(rewrite(rewritten).exitCode, dos::kAccessDenied);
-    EXPECT_TRUE(showsLine(console, c.stop));
+    const FileFailure failure = rewrite(rewritten).failure;
+    EXPECT_EQ(failure.error, dos::kAccessDenied);
+    EXPECT_EQ(stopLine(failure), c.stop);
 
     EXPECT_EQ(readWholeFile("USER.CTL"), old);
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
@@ -390,8 +366,9 @@ TEST_F(ReplacementTest, FailedSecondRenameLeavesBackupAndCompleteNewFile) {
   writeWholeFile("USER.CTL", old);
   writeWholeFile("user.ctl", "another spelling");
   std::string rewritten;
-  EXPECT_EQ(rewrite(rewritten).exitCode, dos::kAccessDenied);
-  EXPECT_TRUE(showsLine(console, "Runtime error 005 at rename $$USER!.CTL."));
+  const FileFailure failure = rewrite(rewritten).failure;
+  EXPECT_EQ(failure.error, dos::kAccessDenied);
+  EXPECT_EQ(stopLine(failure), "Runtime error 005 at rename $$USER!.CTL.");
 
   EXPECT_EQ(readWholeFile("USER.OLX"), old);
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
