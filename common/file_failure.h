@@ -3,6 +3,7 @@
 // driver turns it into the failed-operation stop on the console.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos/dos_file.h"
@@ -11,18 +12,19 @@ namespace skorv {
 
 struct FileFailure {
   dos::Error error = dos::kOk;
-  std::string_view operation;
-  std::string_view file;  // a name that outlives the failure: a constant, or an open File's name
+  std::string_view operation;  // a literal
+  std::string file;            // copied, so that the failure outlives the File it names
   bool failed() const { return error != dos::kOk; }
 };
 
-// No failure when `error` is 0.
+// No failure when `error` is 0 (nothing is copied then).
 inline FileFailure failureOf(dos::Error error, std::string_view operation, std::string_view file) {
-  return {error, operation, file};
+  if (error == dos::kOk) return {};
+  return {error, operation, std::string(file)};
 }
 // The same for an operation on an open (or once open) file, named as the program names it.
 inline FileFailure failureOf(dos::Error error, std::string_view operation, const dos::File& file) {
-  return {error, operation, file.name};
+  return failureOf(error, operation, std::string_view(file.name));
 }
 
 // Puts the file on the disk, then closes it: the failure of the sync, or of the close.

@@ -15,8 +15,8 @@ namespace {
 FileFailure checkCreatable(dos::File& existing) {
   const dos::Error e = dos::openExisting(existing, kSettingsFileName);
   if (e == dos::kFileNotFound) return {};
-  if (e != dos::kOk) return {e, "create", kSettingsFileName};
-  return {dos::close(existing), "create", kSettingsFileName};
+  if (e != dos::kOk) return failureOf(e, "create", kSettingsFileName);
+  return failureOf(dos::close(existing), "create", kSettingsFileName);
 }
 
 // The record in the temporary file, with the owner, group and mode of the file it replaces (or
@@ -25,19 +25,20 @@ FileFailure checkCreatable(dos::File& existing) {
 FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing) {
   dos::File temp;
   if (dos::Error e = dos::createFresh(temp, kSettingsTempName); e != dos::kOk) {
-    return {e, "create", kSettingsTempName};
+    return failureOf(e, "create", kSettingsTempName);
   }
   const bool replacing = !existing.entry.empty();
-  FileFailure failure{
+  FileFailure failure = failureOf(
       replacing ? dos::copyOwnerAndMode(temp, existing.identity) : dos::applyCreationMode(temp),
-      "create", kSettingsTempName};
+      "create", kSettingsTempName);
   if (!failure.failed() && replacing) {
-    failure = {dos::copyKeptAttributes(existing.entry, temp.entry), "create", kSettingsTempName};
+    failure =
+        failureOf(dos::copyKeptAttributes(existing.entry, temp.entry), "create", kSettingsTempName);
   }
-  if (!failure.failed()) failure = {writeConfig(temp, config), "write", kSettingsTempName};
-  if (!failure.failed()) failure = {dos::sync(temp), "sync", kSettingsTempName};
+  if (!failure.failed()) failure = failureOf(writeConfig(temp, config), "write", kSettingsTempName);
+  if (!failure.failed()) failure = failureOf(dos::sync(temp), "sync", kSettingsTempName);
   const dos::Error closed = dos::close(temp);
-  if (!failure.failed()) failure = {closed, "close", kSettingsTempName};
+  if (!failure.failed()) failure = failureOf(closed, "close", kSettingsTempName);
   if (failure.failed()) (void)dos::erase(temp.entry);
   return failure;
 }
@@ -47,9 +48,9 @@ FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing
 FileFailure replaceSettings() {
   if (dos::Error e = dos::renameReplacing(kSettingsTempName, kSettingsFileName); e != dos::kOk) {
     (void)dos::erase(kSettingsTempName);
-    return {e, "rename", kSettingsTempName};
+    return failureOf(e, "rename", kSettingsTempName);
   }
-  return {dos::syncDirectory(), "sync", "directory"};
+  return failureOf(dos::syncDirectory(), "sync", "directory");
 }
 
 }  // namespace

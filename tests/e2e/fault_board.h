@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,6 +71,24 @@ inline RewritingBoard rewritingBoard() {
   b.newUsers[0 * kUserSize + 134] = 'X';  // the violator, lowered
   b.newUsers[1 * kUserSize + 134] = 'm';  // the returned user, raised
   b.oldBackup = userBytes({.userName = "FROM AN EARLIER RUN", .accessLevel = 'q'});
+  return b;
+}
+
+// The rewriting board 400 times over (2400 records, 422,400 bytes): larger than the file layer's
+// read-ahead and write buffer, so that the record loop reads USER.CTL more than once and writes
+// the new user file to the disk before it ends. A signal at its second read, or a kill at its
+// first write, arrives in the middle of the loop.
+inline RewritingBoard largeRewritingBoard() {
+  RewritingBoard b = rewritingBoard();
+  const std::string original = b.users;
+  const std::string changed = b.newUsers;
+  constexpr int kCopies = 400;
+  b.users.clear();
+  b.newUsers.clear();
+  for (int i = 0; i < kCopies; ++i) {
+    b.users += original;
+    b.newUsers += changed;
+  }
   return b;
 }
 
@@ -199,6 +218,36 @@ inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
     }
   }
   return 0;
+}
+
+// Interrupts the program of the session: Ctrl-C typed at its terminal for SIGINT, else the signal
+// sent to it.
+inline ::testing::AssertionResult interruptWith(PtySession& session, int signal) {
+  if (signal == SIGINT) return sendKeys(session, "\x03");
+  if (kill(session.pid, signal) != 0) {
+    return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The program ended as the interruption ends it: Ctrl-C with exit code 255 and "^C" on the row
+// above the cursor, where the cursor stood; any other signal with 128 plus its number, or by the
+// signal itself.
+inline ::testing::AssertionResult endedBy(const Ended& end, int signal) {
+  if (signal != SIGINT) {
+    if (end.status == exitedWith(128 + signal) || end.status == killedBy(signal)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "ended with " << describe(end.status);
+  }
+  if (end.status != exitedWith(255)) {
+    return ::testing::AssertionFailure() << "ended with " << describe(end.status);
+  }
+  if (end.screen.cursorRow < 2 ||
+      rowText(end.screen, end.screen.cursorRow - 1).find("^C") == std::string::npos) {
+    return ::testing::AssertionFailure() << "no ^C above the cursor\n" << dump(end.screen);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The terminal is cooked again, and the last attribute change the program sent was a reset.

@@ -236,21 +236,9 @@ TEST_P(InstallInterrupted, EndsRestoringTheTerminalAndWritesNothing) {
   ASSERT_TRUE(session);
   ASSERT_TRUE(sendKeys(*session, c.keysBefore));
   ASSERT_TRUE(waitForText(*session, c.waitFor, kProgramTimeout));
-  if (c.signal == SIGINT) {
-    ASSERT_TRUE(sendKeys(*session, "\x03"));
-  } else {
-    ASSERT_EQ(kill(session->pid, c.signal), 0);
-  }
+  ASSERT_TRUE(interruptWith(*session, c.signal));
   const Ended end = finish(*session);
-  if (c.signal == SIGINT) {
-    EXPECT_EQ(end.status, exitedWith(255));
-    ASSERT_GE(end.screen.cursorRow, 2) << dump(end.screen);
-    EXPECT_NE(rowText(end.screen, end.screen.cursorRow - 1).find("^C"), std::string::npos)
-        << dump(end.screen);
-  } else {
-    EXPECT_TRUE(end.status == exitedWith(128 + c.signal) || end.status == killedBy(c.signal))
-        << describe(end.status);
-  }
+  EXPECT_TRUE(endedBy(end, c.signal));
   EXPECT_TRUE(terminalRestored(end));
   EXPECT_EQ(readFile(board, kSettings), change.before);
   EXPECT_EQ(entries(board), std::vector<std::string>{kSettings});

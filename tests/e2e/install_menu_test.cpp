@@ -277,8 +277,14 @@ TEST(InstallMenuTest, BulletinSwitchesOffSilentlyAndAsksWhenSwitchedOn) {
   ASSERT_TRUE(sendKeys(*session, "8"));
   ASSERT_TRUE(waitForText(*session, "CREATE SKORV BULLETIN        CURRENT SETTING| FALSE",
                           kProgramTimeout));
-  pump(*session, Milliseconds{100});
+  // Option 1 is taken as a menu key, not as an answer: nothing was asked.
+  ASSERT_TRUE(sendKeys(*session, "1"));
+  ASSERT_TRUE(
+      waitForText(*session, "FILE OR KILOBYTE RATIO       CURRENT SETTING| FILE", kProgramTimeout));
   EXPECT_EQ(rowText(snapshot(*session), 19), "") << "nothing is asked";
+  ASSERT_TRUE(sendKeys(*session, "1"));
+  ASSERT_TRUE(
+      waitForText(*session, "FILE OR KILOBYTE RATIO       CURRENT SETTING| BYTE", kProgramTimeout));
   ASSERT_TRUE(sendKeys(*session, "8"));
   ASSERT_TRUE(waitForText(*session, "  create the SKORV bulletin :", kProgramTimeout));
   ASSERT_TRUE(sendKeys(*session, "R\r"));
@@ -307,8 +313,23 @@ TEST(InstallMenuTest, OtherKeysOnlyRedraw) {
   BoardDir board;
   auto session = startInstall(board);
   ASSERT_TRUE(session);
-  ASSERT_TRUE(sendKeys(*session, std::string("xB \r") + std::string(kF1)));
-  pump(*session, Milliseconds{300});
+  // Option 1 after them, twice: once its second change shows, every key before it was taken.
+  std::vector<std::string> byteValues = kDefaultValues;
+  byteValues[0] = "BYTE";
+  ASSERT_TRUE(sendKeys(*session, std::string("xB \r") + std::string(kF1) + "1"));
+  ASSERT_TRUE(waitForScreen(
+      *session,
+      [&](const ScreenSnapshot& shown) {
+        return static_cast<bool>(showsRows(shown, 2, menuRows(settingRows(byteValues))));
+      },
+      "option 1 at BYTE", kProgramTimeout));
+  ASSERT_TRUE(sendKeys(*session, "1"));
+  ASSERT_TRUE(waitForScreen(
+      *session,
+      [&](const ScreenSnapshot& shown) {
+        return static_cast<bool>(showsRows(shown, 2, menuRows(settingRows(kDefaultValues))));
+      },
+      "option 1 at FILE again", kProgramTimeout));
   const ScreenSnapshot snap = snapshot(*session);
   EXPECT_TRUE(showsRows(snap, 2, menuRows(settingRows(kDefaultValues))));
   for (int row = 19; row <= 23; ++row) EXPECT_EQ(rowText(snap, row), "") << row;
@@ -336,33 +357,33 @@ void expectAbortScreen(const ScreenSnapshot& snap) {
   EXPECT_EQ(snap.cursorColumn, 1);
 }
 
-TEST(InstallMenuTest, AbortKeysLeaveTheTwoMessages) {
-  for (std::string_view keys : {std::string_view("A"), std::string_view("a"), kF7}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(keys)));
+// The keys that end the program: A, a and F7 abort, leaving the two messages and no file; E, e
+// and Ctrl-F8 write, leaving the menu with the cursor on row 23.
+TEST(InstallMenuTest, EndingKeysAbortOrWrite) {
+  enum class Ending { kAbort, kWrite };
+  const struct {
+    std::string_view keys;
+    Ending ending;
+  } cases[] = {{"A", Ending::kAbort}, {"a", Ending::kAbort}, {kF7, Ending::kAbort},
+               {"E", Ending::kWrite}, {"e", Ending::kWrite}, {kCtrlF8, Ending::kWrite}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
     BoardDir board;
     auto session = startInstall(board);
     ASSERT_TRUE(session);
-    ASSERT_TRUE(sendKeys(*session, keys));
-    EXPECT_EQ(waitForExit(*session, kProgramTimeout), exitedWith(0));
-    expectAbortScreen(snapshot(*session));
-    EXPECT_EQ(entries(board), std::vector<std::string>{});
-  }
-}
-
-TEST(InstallMenuTest, WriteKeysLeaveTheMenuWithTheCursorOnRow23) {
-  for (std::string_view keys : {std::string_view("E"), std::string_view("e"), kCtrlF8}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(keys)));
-    BoardDir board;
-    auto session = startInstall(board);
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(sendKeys(*session, keys));
+    ASSERT_TRUE(sendKeys(*session, c.keys));
     EXPECT_EQ(waitForExit(*session, kProgramTimeout), exitedWith(0));
     const ScreenSnapshot snap = snapshot(*session);
-    EXPECT_TRUE(showsRows(snap, 2, menuRows(settingRows(kDefaultValues))));
-    EXPECT_TRUE(showsFrame(snap));
-    EXPECT_EQ(snap.cursorRow, 23);
-    EXPECT_EQ(snap.cursorColumn, 1);
-    EXPECT_EQ(readFile(board, "SKORV.cfg"), configBytes(setupDefaults()));
+    if (c.ending == Ending::kAbort) {
+      expectAbortScreen(snap);
+      EXPECT_EQ(entries(board), std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(showsRows(snap, 2, menuRows(settingRows(kDefaultValues))));
+      EXPECT_TRUE(showsFrame(snap));
+      EXPECT_EQ(snap.cursorRow, 23);
+      EXPECT_EQ(snap.cursorColumn, 1);
+      EXPECT_EQ(readFile(board, "SKORV.cfg"), configBytes(setupDefaults()));
+    }
   }
 }
 

@@ -55,19 +55,6 @@ void putState(const BoardDir& board, const BoardState& state) {
   }
 }
 
-// The rewriting board with enough users that the record loop passes the new user file's write
-// buffer: its first write to the disk comes in the middle of the loop.
-RewritingBoard largeRewritingBoard() {
-  RewritingBoard b = rewritingBoard();
-  const std::string passer = userBytes(
-      {.userName = "PASSER", .accessLevel = 'm', .filesUploaded = 9, .filesDownloaded = 9});
-  for (int i = 0; i < 3000; ++i) {
-    b.users += passer;
-    b.newUsers += passer;
-  }
-  return b;
-}
-
 BoardState afterAGoodRunOn(const BoardState& before) {
   BoardDir board;
   putState(board, before);
@@ -168,7 +155,8 @@ std::function<ExitStatus(const BoardDir&, std::string&)> signalledInTheTitle(int
   };
 }
 
-// Killed at the first write of the new user file to the disk, in the middle of the record loop.
+// Killed at the first write of the new user file to the disk, in the middle of the record loop
+// over the large board.
 ExitStatus killedInTheRecordLoop(const BoardDir& board, std::string& screen) {
   const Ended end = runToEnd(skorvUnderStrace(board, "pwrite64:signal=KILL:when=1"));
   screen = dump(end.screen);

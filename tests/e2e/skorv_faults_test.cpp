@@ -281,22 +281,6 @@ TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
 // Ctrl-C, SIGTERM and SIGHUP in each phase of the run. The terminal must be back in its normal
 // mode afterwards, with the attributes reset.
 
-// A user file larger than the file layer's read-ahead, so that the record loop reads USER.CTL
-// more than once: a signal delivered at its second read arrives in the middle of the loop.
-RewritingBoard largeRewritingBoard() {
-  RewritingBoard b = rewritingBoard();
-  const std::string original = b.users;
-  const std::string changed = b.newUsers;
-  constexpr int kCopies = 400;  // 2400 records, 422,400 bytes
-  b.users.clear();
-  b.newUsers.clear();
-  for (int i = 0; i < kCopies; ++i) {
-    b.users += original;
-    b.newUsers += changed;
-  }
-  return b;
-}
-
 enum class Phase { kTitle, kRecordLoop, kShutdown };
 
 struct Interruption {
@@ -351,24 +335,11 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   PtySession& session = *start.session;
   if (c.phase == Phase::kTitle) {
     ASSERT_TRUE(waitForRawMode(session, kProgramTimeout));
-    if (c.signal == SIGINT) {
-      EXPECT_TRUE(sendKeys(session, "\x03"));
-    } else {
-      ASSERT_EQ(kill(session.pid, c.signal), 0);
-    }
+    ASSERT_TRUE(interruptWith(session, c.signal));
   }
   const Ended end = finish(session);
 
-  if (c.signal == SIGINT) {
-    EXPECT_EQ(end.status, exitedWith(255));
-    ASSERT_GE(end.screen.cursorRow, 2) << dump(end.screen);
-    // "^C" and a line end, written where the cursor stood.
-    EXPECT_NE(rowText(end.screen, end.screen.cursorRow - 1).find("^C"), std::string::npos)
-        << dump(end.screen);
-  } else {
-    EXPECT_TRUE(end.status == exitedWith(128 + c.signal) || end.status == killedBy(c.signal))
-        << describe(end.status);
-  }
+  EXPECT_TRUE(endedBy(end, c.signal));
   EXPECT_FALSE(showsRow(end.screen, "SKORV NOW COMPLETE"));
   EXPECT_TRUE(terminalRestored(end));
   EXPECT_TRUE(userFileIsWhole(board, b));

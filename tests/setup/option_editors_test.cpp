@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -307,10 +308,16 @@ TEST(Toggles, FlipTheirFieldAndWriteNothing) {
   }
 }
 
-TEST(Editors, OnlyTheDigitsOneToNineHaveOne) {
+// Each menu digit has its option's editor; no other key has one.
+TEST(Editors, EachDigitHasItsOptionsEditor) {
+  const std::map<uint8_t, OptionEditor> editors = {
+      {'1', toggleRatioKind},     {'2', editFreeAllowance}, {'3', editRatioLimit},
+      {'4', toggleAutoDowngrade}, {'5', toggleAutoUpgrade}, {'6', editDowngradeLevel},
+      {'7', editReinstateLevel},  {'8', toggleBulletin},    {'9', editExemptLevel}};
   for (int key = 0; key < 256; ++key) {
-    const bool digit = key >= '1' && key <= '9';
-    EXPECT_EQ(optionEditorFor(static_cast<uint8_t>(key)) != nullptr, digit) << key;
+    const auto found = editors.find(static_cast<uint8_t>(key));
+    const OptionEditor expected = found == editors.end() ? nullptr : found->second;
+    EXPECT_EQ(optionEditorFor(static_cast<uint8_t>(key)), expected) << "key " << key;
   }
 }
 
