@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
+#include "tests/support/console_snapshot.h"
+#include "tests/support/scripted_device.h"
 
 namespace skorv {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "common/console.h"
 #include "platform/screen/screen_model.h"
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
+#include "tests/support/console_snapshot.h"
+#include "tests/support/scripted_device.h"
 
 namespace skorv {
 namespace {

@@ -104,17 +104,12 @@ const BoardState& afterAGoodRun() {
 // What a case does to the board after the good run, before its own run; and how that run is made
 // to stop. Each returns how the run ended and, for the file operations walked one by one, every
 // such stop is checked.
-struct Stop {
-  const char* name;
+struct Stop : test_support::NamedCase {
   std::function<void(const BoardDir&)> prepare;  // the board's change before the run, if any
   std::function<ExitStatus(const BoardDir&, std::string& screen)> run;
   ExitStatus ended;
   bool killed = false;
 };
-
-void PrintTo(const Stop& s, std::ostream* os) {
-  *os << s.name;
-}
 
 ExitStatus noTerminal(const BoardDir& board, std::string& screen) {
   const NoTerminalRun run = runWithoutTerminal(
@@ -208,9 +203,7 @@ const Stop kStops[] = {
      exitedWith(77)},
 };
 
-class SkorvStopped : public ::testing::TestWithParam<Stop> {};
-
-TEST_P(SkorvStopped, LeavesTheBoardAsTheLastGoodRunDid) {
+TABLE_TEST(SkorvStopped, LeavesTheBoardAsTheLastGoodRunDid, kStops) {
   const Stop& stop = GetParam();
   BoardDir board;
   putState(board, afterAGoodRun());
@@ -220,9 +213,6 @@ TEST_P(SkorvStopped, LeavesTheBoardAsTheLastGoodRunDid) {
   EXPECT_EQ(stop.run(board, screen), stop.ended) << screen;
   EXPECT_TRUE(unchanged(board, before, stop.killed)) << screen;
 }
-
-INSTANTIATE_TEST_SUITE_P(Night, SkorvStopped, ::testing::ValuesIn(kStops),
-                         test_support::caseName<Stop>);
 
 // USER.CTL changed under the run: the board keeps the node's USER.CTL and everything else.
 TEST(SkorvStopped, ByAChangedUserFileLeavesTheBoardWithTheNodesChange) {
@@ -241,24 +231,17 @@ TEST(SkorvStopped, ByAChangedUserFileLeavesTheBoardWithTheNodesChange) {
 // board as the good run did, until a run gets past the last call and ends well. The one exception
 // is the sync of the directory after every file is in place: nothing can be undone there, the
 // board is the new night's, and the run still says the disk failed.
-struct FailedCalls {
-  const char* name;
+struct FailedCalls : test_support::NamedCase {
   const char* injection;  // strace's inject= without when=
   int exitCode;
 };
-
-void PrintTo(const FailedCalls& f, std::ostream* os) {
-  *os << f.name;
-}
 
 const FailedCalls kFailedCalls[] = {
     {"FullDiskAtEachWrite", "pwrite64:error=ENOSPC", 101},
     {"FullDiskAtEachSync", "fsync:error=ENOSPC", 101},
 };
 
-class SkorvFailing : public ::testing::TestWithParam<FailedCalls> {};
-
-TEST_P(SkorvFailing, AtEachCallLeavesTheBoardAsTheLastGoodRunDid) {
+TABLE_TEST(SkorvFailing, AtEachCallLeavesTheBoardAsTheLastGoodRunDid, kFailedCalls) {
   const FailedCalls& failing = GetParam();
   constexpr int kMostCalls = 40;
   int stops = 0;
@@ -287,9 +270,6 @@ TEST_P(SkorvFailing, AtEachCallLeavesTheBoardAsTheLastGoodRunDid) {
   EXPECT_GT(stops, 0);
   std::printf("[ points   ] %s: %d stopped runs checked\n", failing.name, stops);
 }
-
-INSTANTIATE_TEST_SUITE_P(Night, SkorvFailing, ::testing::ValuesIn(kFailedCalls),
-                         test_support::caseName<FailedCalls>);
 
 }  // namespace
 }  // namespace e2e

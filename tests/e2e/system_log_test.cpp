@@ -76,8 +76,7 @@ LogEntry parse(const std::string& datagram) {
 constexpr int kUserInfo = 8 + 6;
 constexpr int kUserError = 8 + 3;
 
-struct LoggedRun {
-  const char* name;
+struct LoggedRun : test_support::NamedCase {
   void (*prepare)(const BoardDir& board);
   bool terminal;        // run in a terminal, else with none
   const char* program;  // "skorv", "install"
@@ -87,10 +86,6 @@ struct LoggedRun {
   const char* identity;
   const char* message;  // after the board directory and ": "; nullptr: nothing is logged
 };
-
-void PrintTo(const LoggedRun& r, std::ostream* os) {
-  *os << r.name;
-}
 
 void rewriting(const BoardDir& board) {
   putBoard(board, rewritingBoard());
@@ -116,9 +111,7 @@ const LoggedRun kRuns[] = {
     {"InstallAborted", [](const BoardDir&) {}, false, "install", "A", 0, 0, "", nullptr},
 };
 
-class SystemLogLine : public ::testing::TestWithParam<LoggedRun> {};
-
-TEST_P(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded) {
+TABLE_TEST(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded, kRuns) {
   const LoggedRun& r = GetParam();
   SystemLog log;
   BoardDir board;
@@ -154,9 +147,6 @@ TEST_P(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded) {
     EXPECT_TRUE(c >= ' ' && c <= '~') << "byte " << static_cast<int>(static_cast<uint8_t>(c));
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Night, SystemLogLine, ::testing::ValuesIn(kRuns),
-                         test_support::caseName<LoggedRun>);
 
 }  // namespace
 }  // namespace e2e

@@ -20,9 +20,9 @@
 #include "platform/dos/dos_file.h"
 #include "platform/graphics/graphics_memory_display.h"
 #include "ratio/run_driver.h"
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
+#include "tests/support/console_snapshot.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/scripted_device.h"
 #include "title/title_screen.h"
 
 namespace skorv {

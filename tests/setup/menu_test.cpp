@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
 #include "tests/setup/setup_screen.h"
+#include "tests/support/console_snapshot.h"
+#include "tests/support/scripted_device.h"
 #include "tests/support/table_cases.h"
 
 namespace skorv {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "setup/menu.h"
-#include "tests/common/scripted_device.h"
 #include "tests/setup/setup_screen.h"
+#include "tests/support/scripted_device.h"
 #include "tests/support/table_cases.h"
 
 namespace skorv {

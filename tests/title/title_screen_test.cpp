@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/console_snapshot.h"
 #include "tests/platform/graphics_test_ink.h"
+#include "tests/support/console_snapshot.h"
 #include "tests/title/title_test_support.h"
 #include "title/built_in_drivers.h"
 #include "title/built_in_fonts.h"

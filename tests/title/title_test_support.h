@@ -3,8 +3,8 @@
 
 #include "common/console.h"
 #include "platform/graphics/graphics.h"
-#include "tests/common/scripted_device.h"
 #include "tests/platform/graphics_test_display.h"
+#include "tests/support/scripted_device.h"
 #include "title/title_screen.h"
 
 namespace skorv {

@@ -12,7 +12,7 @@
 
 #include "output/bulletins.h"
 #include "ratio/ratio_evaluation.h"
-#include "tests/common/console_snapshot.h"
+#include "tests/support/console_snapshot.h"
 #include "tests/support/scratch_directory.h"
 
 namespace skorv {

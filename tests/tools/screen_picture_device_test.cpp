@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "tests/common/console_snapshot.h"
+#include "tests/support/console_snapshot.h"
 #include "tools/screen_picture_device.h"
 
 namespace skorv {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/console_snapshot.h"
+#include "tests/support/console_snapshot.h"
 
 namespace skorv {
 namespace {

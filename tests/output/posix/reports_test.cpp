@@ -87,35 +87,29 @@ class ReportFiles : public test_support::RawFilesTest {
 
 // ---- Headings ----
 
-struct HeadingCase {
-  const char* name;
+struct HeadingCase : test_support::NamedCase {
   uint8_t kind;
   std::string expected;
 };
-void PrintTo(const HeadingCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
-class Headings : public ReportFiles, public testing::WithParamInterface<HeadingCase> {};
+const HeadingCase kHeadings[] = {
+    {"F", 'F', joined({kFileHeading, kHeadingRule})},
+    {"f", 'f', joined({kFileHeading, kHeadingRule})},
+    {"B", 'B', joined({kByteHeading, kHeadingRule})},
+    {"b", 'b', joined({kByteHeading, kHeadingRule})},
+    {"X", 'X', ""},
+    {"NUL", 0, ""},
+    // Only 'a'..'z' are upper-cased.
+    {"byte_E6", 0xE6, ""},
+};
 
-TEST_P(Headings, ChosenByTheUpperCasedKind) {
+TABLE_TEST_F(ReportFiles, Headings, ChosenByTheUpperCasedKind, kHeadings) {
   const HeadingCase& c = GetParam();
   open(c.kind);
   close();
   EXPECT_EQ(text("SKORV.RPT"), c.expected);
   EXPECT_EQ(contents("SKORVOFF.RPT").size(), 0u);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Headings,
-    testing::Values(HeadingCase{"F", 'F', joined({kFileHeading, kHeadingRule})},
-                    HeadingCase{"f", 'f', joined({kFileHeading, kHeadingRule})},
-                    HeadingCase{"B", 'B', joined({kByteHeading, kHeadingRule})},
-                    HeadingCase{"b", 'b', joined({kByteHeading, kHeadingRule})},
-                    HeadingCase{"X", 'X', ""}, HeadingCase{"NUL", 0, ""},
-                    // Only 'a'..'z' are upper-cased.
-                    HeadingCase{"byte_E6", 0xE6, ""}),
-    test_support::caseName<HeadingCase>);
 
 TEST_F(ReportFiles, ReplaceThePreviousRunsReports) {
   put("SKORV.RPT", std::string(500, 'x'));
@@ -347,18 +341,17 @@ struct FileSizeLimit {
   bool ok = false;
 };
 
-struct FullDiskCase {
-  const char* name;
+struct FullDiskCase : test_support::NamedCase {
   bool violations;  // entries go to SKORV.RPT, else to SKORVOFF.RPT
   std::string stopLine;
 };
-void PrintTo(const FullDiskCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
-class FullDisk : public ReportFiles, public testing::WithParamInterface<FullDiskCase> {};
+const FullDiskCase kFullDisks[] = {
+    {"violations", true, "Runtime error 101 at write SKORV.RPT."},
+    {"reinstatements", false, "Runtime error 101 at write SKORVOFF.RPT."},
+};
 
-TEST_P(FullDisk, AWriteThatFailsIsTheFailedOperationStop) {
+TABLE_TEST_F(ReportFiles, FullDisk, AWriteThatFailsIsTheFailedOperationStop, kFullDisks) {
   const FullDiskCase& c = GetParam();
   open('F');
   const FileSizeLimit full(4096);
@@ -375,13 +368,6 @@ TEST_P(FullDisk, AWriteThatFailsIsTheFailedOperationStop) {
   EXPECT_GT(written, 1);
   EXPECT_EQ(stopLine(f), c.stopLine);
 }
-
-INSTANTIATE_TEST_SUITE_P(Reports, FullDisk,
-                         testing::Values(FullDiskCase{"violations", true,
-                                                      "Runtime error 101 at write SKORV.RPT."},
-                                         FullDiskCase{"reinstatements", false,
-                                                      "Runtime error 101 at write SKORVOFF.RPT."}),
-                         test_support::caseName<FullDiskCase>);
 
 // What is still in the buffer reaches the disk at the close, which reports the failure.
 TEST_F(ReportFiles, ALineThatCannotBeWrittenIsReportedAtTheClose) {

@@ -12,9 +12,9 @@
 #include "common/config_record.h"
 #include "common/user_record.h"
 #include "platform/graphics/graphics_memory_display.h"
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
+#include "tests/support/console_snapshot.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/scripted_device.h"
 #include "title/title_screen.h"
 
 namespace skorv {

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "tests/common/console_snapshot.h"
-#include "tests/common/scripted_device.h"
 #include "tests/setup/setup_screen.h"
+#include "tests/support/console_snapshot.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/scripted_device.h"
 #include "tests/support/table_cases.h"
 
 namespace skorv {
@@ -33,18 +34,6 @@ constexpr char kBreak = '\x03';  // in a key script: a Ctrl-Break arriving at th
 // The program run in a fresh empty directory, with its keys from a script.
 class SetupProgram : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/setup_program_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    home_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
   int run(std::string_view keys) {
     for (char k : keys) {
       if (k == kBreak) {
@@ -91,8 +80,7 @@ class SetupProgram : public testing::Test {
   Console console = makeConsole(dev.device());
 
  private:
-  fs::path dir_;
-  fs::path home_;
+  test_support::ScratchDirectory directory_;
 };
 
 // A loaded record with every field away from its default and reserved bytes that must survive.
