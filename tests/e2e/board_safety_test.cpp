@@ -206,35 +206,14 @@ TEST(SkorvOnAHost, ClosedOutputNeverReachesABoardFile) {
   }
 }
 
-// Pumps the run's terminal until the file exists in the board. The new SKORVOFF.RPT is the last
-// file of start-up: the run has opened USER.CTL and made every file it writes, and goes on to its
-// title.
-constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
-
-::testing::AssertionResult waitForFile(PtySession& session, const BoardDir& board,
-                                       const char* name) {
-  for (int turn = 0; turn < 2000; ++turn) {
-    if (fs::exists(board.path / name)) return ::testing::AssertionSuccess();
-    pump(session, Milliseconds(10));
-  }
-  return ::testing::AssertionFailure() << name << " never appeared\n" << dump(snapshot(session));
-}
-
-std::unique_ptr<PtySession> startSkorv(const BoardDir& board) {
-  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
-  EXPECT_TRUE(start.session) << start.error;
-  return std::move(start.session);
-}
-
 // A second run started while the first is in its title finds the board held and touches nothing;
 // the first goes on to its end.
 TEST(SkorvOnAHost, SecondRunLeavesTheBoardToTheFirst) {
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
   putBoard(board, b);
-  auto first = startSkorv(board);
+  auto first = skorvPastStartUp(board);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(waitForFile(*first, board, kLastFileOfStartUp));
   // Held where it is, its lock with it, however slowly the second runs go.
   ASSERT_EQ(kill(first->pid, SIGSTOP), 0);
   const auto during = directoryState(board.path);
@@ -290,9 +269,8 @@ TEST(SkorvOnAHost, UserFileChangedDuringTheRunIsKept) {
     SCOPED_TRACE(c.what);
     BoardDir board;
     putBoard(board, b);
-    auto run = startSkorv(board);
+    auto run = skorvPastStartUp(board);
     ASSERT_TRUE(run);
-    ASSERT_TRUE(waitForFile(*run, board, kLastFileOfStartUp));
     // The change is made while the run stands still, before its swap whatever the machine's load.
     ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
     {
@@ -328,9 +306,8 @@ TEST(SkorvOnAHost, UserFileChangedThroughAMappingIsKept) {
   ASSERT_NE(mapped, MAP_FAILED);
   char* const bytes = static_cast<char*>(mapped);
   bytes[0] = b.users[0];  // the node's earlier write: the page is dirty
-  auto run = startSkorv(board);
+  auto run = skorvPastStartUp(board);
   ASSERT_TRUE(run);
-  ASSERT_TRUE(waitForFile(*run, board, kLastFileOfStartUp));
   ASSERT_EQ(kill(run->pid, SIGSTOP), 0);
   std::string changed = b.users;
   changed[134] = 'Z';  // the first user's level

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,6 +219,26 @@ inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
     }
   }
   return 0;
+}
+
+// The new SKORVOFF.RPT is the last file of start-up: once it is there, the run has opened USER.CTL
+// and made every file it writes, and goes on to its title.
+inline constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
+
+// skorv started in a pseudo-terminal on the board and pumped until its start-up is over: it is
+// then in its title. Null, the test failed, when it did not start or never got there.
+inline std::unique_ptr<PtySession> skorvPastStartUp(const BoardDir& board) {
+  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+  if (!start.session) {
+    ADD_FAILURE() << start.error;
+    return nullptr;
+  }
+  for (int turn = 0; turn < 2000; ++turn) {
+    if (std::filesystem::exists(board.path / kLastFileOfStartUp)) return std::move(start.session);
+    pump(*start.session, Milliseconds(10));
+  }
+  ADD_FAILURE() << kLastFileOfStartUp << " never appeared\n" << dump(snapshot(*start.session));
+  return nullptr;
 }
 
 // Interrupts the program of the session: Ctrl-C typed at its terminal for SIGINT, else the signal

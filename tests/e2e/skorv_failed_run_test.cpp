@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Start-up's last new file: once it is there, the run goes on to its title.
-constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
 // The names a run writes under until it puts its files in place.
 const char* const kTemporaries[] = {"$$USER!.CTL", "$$SKORV!.RPT", "$$SKOFF!.RPT", "$$SKORV!.BBS",
                                     "$$SKORV!.CBS"};
@@ -127,25 +125,11 @@ ExitStatus inATerminal(const BoardDir& board, std::string& screen) {
 // Sends the signal once start-up has made every file and the title is shown.
 std::function<ExitStatus(const BoardDir&, std::string&)> signalledInTheTitle(int signal) {
   return [signal](const BoardDir& board, std::string& screen) {
-    PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
-    if (!start.session) {
-      ADD_FAILURE() << start.error;
-      return ExitStatus{};
-    }
-    PtySession& session = *start.session;
-    bool ready = false;
-    for (int turn = 0; turn < 2000 && !ready; ++turn) {
-      ready = fs::exists(board.path / kLastFileOfStartUp);
-      if (!ready) pump(session, Milliseconds(10));
-    }
-    EXPECT_TRUE(ready) << dump(snapshot(session));
-    if (signal == SIGINT) {
-      EXPECT_TRUE(sendKeys(session, "\x03"));
-    } else {
-      kill(session.pid, signal);
-    }
-    const ExitStatus status = waitForExit(session, kProgramTimeout);
-    screen = dump(snapshot(session));
+    auto session = skorvPastStartUp(board);
+    if (!session) return ExitStatus{};
+    EXPECT_TRUE(interruptWith(*session, signal));
+    const ExitStatus status = waitForExit(*session, kProgramTimeout);
+    screen = dump(snapshot(*session));
     return status;
   };
 }
@@ -162,24 +146,17 @@ ExitStatus killedInTheRecordLoop(const BoardDir& board, std::string& screen) {
 
 // A board node writes USER.CTL in place while the run stands still in its title.
 ExitStatus userFileChangedMeanwhile(const BoardDir& board, std::string& screen) {
-  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
-  if (!start.session) {
-    ADD_FAILURE() << start.error;
-    return ExitStatus{};
-  }
-  PtySession& session = *start.session;
-  for (int turn = 0; turn < 2000 && !fs::exists(board.path / kLastFileOfStartUp); ++turn) {
-    pump(session, Milliseconds(10));
-  }
-  kill(session.pid, SIGSTOP);
+  auto session = skorvPastStartUp(board);
+  if (!session) return ExitStatus{};
+  kill(session->pid, SIGSTOP);
   {
     std::fstream userFile(board.path / kUserFile, std::ios::binary | std::ios::in | std::ios::out);
     userFile.seekp(134);
     userFile.put('!');
   }
-  kill(session.pid, SIGCONT);
-  const ExitStatus status = waitForExit(session, kProgramTimeout);
-  screen = dump(snapshot(session));
+  kill(session->pid, SIGCONT);
+  const ExitStatus status = waitForExit(*session, kProgramTimeout);
+  screen = dump(snapshot(*session));
   return status;
 }
 

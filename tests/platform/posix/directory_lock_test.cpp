@@ -13,18 +13,6 @@ namespace {
 
 class DirectoryLockTest : public test_support::RawFilesTest {};
 
-TEST_F(DirectoryLockTest, OneHolderAtATimeUntilItLetsGo) {
-  {
-    DirectoryLock first;
-    ASSERT_EQ(lockCurrentDirectory(first), LockResult::kLocked);
-    DirectoryLock second;
-    EXPECT_EQ(lockCurrentDirectory(second), LockResult::kHeldElsewhere);
-    EXPECT_EQ(second.held, -1);
-  }
-  DirectoryLock again;
-  EXPECT_EQ(lockCurrentDirectory(again), LockResult::kLocked);
-}
-
 // The lock is the directory's, whoever else takes it: another process's flock blocks it, and the
 // lock of a process that ends (killed or not) goes with it.
 TEST_F(DirectoryLockTest, AnotherProcessHoldsItUntilItEnds) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/dos/dos_file.h"
+#include "tests/platform/dos_operations.h"
 #include "tests/support/raw_files_test.h"
 
 namespace dos {
@@ -29,47 +30,6 @@ class DosFile : public test_support::RawFilesTest {};
 
 // --- Opening and creating ---------------------------------------------------------------------
 
-struct Operation {
-  const char* what;
-  std::function<Error()> run;
-};
-
-// Opens or creates USER.CTL and closes it again; the error of the opening.
-template <Error (*open)(File&, std::string_view)>
-Error openThenClose() {
-  File f;
-  const Error e = open(f, "USER.CTL");
-  if (e == kOk) {
-    EXPECT_EQ(close(f), kOk);
-  }
-  return e;
-}
-
-const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
-const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
-Error createUnguarded(File& file, std::string_view name) {
-  return create(file, name);
-}
-const Operation kCreate{"create", openThenClose<createUnguarded>};
-const Operation kCreateFresh{"createFresh", openThenClose<createFresh>};
-const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
-
-TEST_F(DosFile, ReadOnlyFileRefusesWritingEvenForRootButOpensForReading) {
-  const std::pair<Operation, Error> cases[] = {
-      {kOpenExisting, kAccessDenied}, {kCreate, kAccessDenied}, {kCreateFresh, kAccessDenied},
-      {kErase, kAccessDenied},        {kOpenForReading, kOk},
-  };
-  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
-    for (const auto& [operation, expected] : cases) {
-      putReadOnly(spelling, "held users");
-      EXPECT_EQ(operation.run(), expected) << operation.what << " on " << spelling;
-      EXPECT_EQ(text(spelling), "held users") << operation.what << " on " << spelling;
-      ASSERT_EQ(chmod(spelling.c_str(), 0644), 0);
-      ASSERT_EQ(unlink(spelling.c_str()), 0);
-    }
-  }
-}
-
 TEST_F(DosFile, AnyWriteBitMakesAFileWritable) {
   for (const mode_t mode : {mode_t{0200}, mode_t{0020}, mode_t{0002}}) {
     put("USER.CTL", "x");
@@ -77,17 +37,6 @@ TEST_F(DosFile, AnyWriteBitMakesAFileWritable) {
     File f;
     EXPECT_EQ(openExisting(f, "USER.CTL"), kOk) << std::oct << mode;
     EXPECT_EQ(close(f), kOk);
-  }
-}
-
-TEST_F(DosFile, DirectoryInPlaceOfAFileIsAccessDenied) {
-  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
-    ASSERT_EQ(mkdir(spelling.c_str(), 0755), 0);
-    for (const Operation& operation :
-         {kOpenExisting, kOpenForReading, kCreate, kCreateFresh, kErase})
-      EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
-    EXPECT_EQ(listing(), std::vector<std::string>{spelling});
-    ASSERT_EQ(rmdir(spelling.c_str()), 0);
   }
 }
 
@@ -127,39 +76,17 @@ TEST_F(DosFile, OpeningThroughASymbolicLinkIsKnown) {
   }
 }
 
-// Creating an output that is a guarded file under another name is refused before a byte changes.
-TEST_F(DosFile, CreateRefusesAGuardedFileUnderAnotherName) {
+// A symbolic link to a guarded file is another name of it (a hard link: the contract tests).
+TEST_F(DosFile, CreateRefusesAGuardedFileThroughASymbolicLink) {
   put("USER.CTL", "users");
   FileIdentity userFile;
   ASSERT_EQ(identityOf("USER.CTL", userFile), kOk);
   const std::vector<FileIdentity> guarded = {userFile};
-  ASSERT_EQ(link("USER.CTL", "HARD.RPT"), 0);
   ASSERT_EQ(symlink("USER.CTL", "SOFT.RPT"), 0);
-  for (const char* name : {"HARD.RPT", "SOFT.RPT", "USER.CTL"}) {
-    File f;
-    EXPECT_EQ(create(f, name, guarded), kAccessDenied) << name;
-    EXPECT_EQ(f.fd, -1) << name;
-  }
-  EXPECT_EQ(text("USER.CTL"), "users");
-  File other;
-  EXPECT_EQ(create(other, "OTHER.RPT", guarded), kOk);
-  EXPECT_EQ(close(other), kOk);
-}
-
-TEST_F(DosFile, IdentityChangesWithTheFile) {
-  put("USER.CTL", "users");
   File f;
-  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
-  FileIdentity now;
-  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
-  EXPECT_TRUE(unchangedSince(now, f.identity));
-  EXPECT_EQ(f.identity.size, 5u);
-  put("USER.CTL", "users and one more");
-  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
-  EXPECT_TRUE(sameFile(now, f.identity));
-  EXPECT_FALSE(unchangedSince(now, f.identity));
-  EXPECT_EQ(close(f), kOk);
-  EXPECT_EQ(identityOf("MISSING", now), kFileNotFound);
+  EXPECT_EQ(create(f, "SOFT.RPT", guarded), kAccessDenied);
+  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(text("USER.CTL"), "users");
 }
 
 // A fresh file is its owner's alone until it is given the mode of the file it stands in for; as

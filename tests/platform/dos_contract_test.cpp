@@ -1,0 +1,132 @@
+// What the DOS files promise on every system, run on each: read-only files, directories in the
+// place of a file, another name of a guarded file, the identity that a change alters, the swap of
+// an open user file, and the board lock. What only one system has is tested in its own folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/dos_file.h"
+#include "tests/platform/dos_operations.h"
+#include "tests/support/raw_files_test.h"
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosContract : public test_support::RawFilesTest {};
+
+// A file without any write permission (the read-only attribute on Windows) is read, and never
+// written, truncated or erased, by root too.
+TEST_F(DosContract, AReadOnlyFileIsReadButNeverWrittenTruncatedOrErased) {
+  const std::pair<Operation, Error> cases[] = {
+      {kOpenExisting, kAccessDenied}, {kCreate, kAccessDenied}, {kCreateFresh, kAccessDenied},
+      {kErase, kAccessDenied},        {kOpenForReading, kOk},
+  };
+  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
+    for (const auto& [operation, expected] : cases) {
+      putReadOnly(spelling, "held users");
+      EXPECT_EQ(operation.run(), expected) << operation.what << " on " << spelling;
+      EXPECT_EQ(text(spelling), "held users") << operation.what << " on " << spelling;
+      fs::permissions(spelling, fs::perms::owner_write, fs::perm_options::add);
+      fs::remove(spelling);
+    }
+  }
+  putReadOnly("USER.CTL", "held users");
+  File f;
+  ASSERT_EQ(openForReading(f, "USER.CTL"), kOk);
+  EXPECT_EQ(f.identity.mode & 0222u, 0u);
+  EXPECT_EQ(close(f), kOk);
+}
+
+TEST_F(DosContract, ADirectoryInPlaceOfAFileIsAccessDenied) {
+  for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
+    ASSERT_TRUE(fs::create_directory(spelling));
+    for (const Operation& operation :
+         {kOpenExisting, kOpenForReading, kCreate, kCreateFresh, kErase}) {
+      EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{spelling});
+    fs::remove(spelling);
+  }
+}
+
+// Creating an output that is a guarded file under another name (a hard link) is refused before a
+// byte changes; any other file is created.
+TEST_F(DosContract, AnotherNameOfAGuardedFileIsNotTruncated) {
+  put("USER.CTL", "users");
+  fs::create_hard_link("USER.CTL", "HARD.RPT");
+  FileIdentity user;
+  FileIdentity other;
+  ASSERT_EQ(identityOf("USER.CTL", user), kOk);
+  ASSERT_EQ(identityOf("HARD.RPT", other), kOk);
+  EXPECT_TRUE(sameFile(user, other));
+  for (const char* name : {"HARD.RPT", "USER.CTL"}) {
+    File f;
+    EXPECT_EQ(create(f, name, std::span(&user, 1)), kAccessDenied) << name;
+    EXPECT_EQ(f.fd, -1) << name;
+  }
+  EXPECT_EQ(text("USER.CTL"), "users");
+  File created;
+  EXPECT_EQ(create(created, "OTHER.RPT", std::span(&user, 1)), kOk);
+  EXPECT_EQ(close(created), kOk);
+  FileIdentity third;
+  ASSERT_EQ(identityOf("OTHER.RPT", third), kOk);
+  EXPECT_FALSE(sameFile(user, third));
+}
+
+TEST_F(DosContract, TheIdentityChangesWithTheFile) {
+  put("USER.CTL", "users");
+  File f;
+  ASSERT_EQ(openExisting(f, "USER.CTL"), kOk);
+  FileIdentity now;
+  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
+  EXPECT_TRUE(unchangedSince(now, f.identity));
+  EXPECT_EQ(f.identity.size, 5u);
+  // Another program writes the file while the run has it open.
+  put("USER.CTL", "users and one more");
+  ASSERT_EQ(identityOf("USER.CTL", now), kOk);
+  EXPECT_TRUE(sameFile(now, f.identity));
+  EXPECT_FALSE(unchangedSince(now, f.identity));
+  EXPECT_EQ(close(f), kOk);
+  EXPECT_EQ(identityOf("MISSING", now), kFileNotFound);
+}
+
+// The swap of a rewriting run, USER.CTL still open: renamed to the backup, the new file renamed
+// into its place, and a rename never replaces.
+TEST_F(DosContract, AnOpenUserFileIsRenamedAndTheNewOneTakesItsName) {
+  put("USER.CTL", "old");
+  File user;
+  ASSERT_EQ(openExisting(user, "USER.CTL"), kOk);
+  File fresh;
+  ASSERT_EQ(createFresh(fresh, "$$USER!.CTL"), kOk);
+  ASSERT_EQ(write(fresh, "new"), kOk);
+  ASSERT_EQ(sync(fresh), kOk);
+  ASSERT_EQ(close(fresh), kOk);
+  EXPECT_EQ(renameNoReplace("USER.CTL", "USER.OLX"), kOk);
+  EXPECT_EQ(renameNoReplace("$$USER!.CTL", "USER.CTL"), kOk);
+  EXPECT_EQ(close(user), kOk);
+  EXPECT_EQ(text("USER.OLX"), "old");
+  EXPECT_EQ(text("USER.CTL"), "new");
+  EXPECT_EQ(renameNoReplace("USER.CTL", "USER.OLX"), kAccessDenied);
+  EXPECT_EQ(text("USER.OLX"), "old");
+}
+
+TEST_F(DosContract, ABoardIsLockedAgainstASecondRunUntilTheFirstLetsGo) {
+  {
+    DirectoryLock first;
+    ASSERT_EQ(lockCurrentDirectory(first), LockResult::kLocked);
+    DirectoryLock second;
+    EXPECT_EQ(lockCurrentDirectory(second), LockResult::kHeldElsewhere);
+    EXPECT_EQ(second.held, -1);
+  }
+  DirectoryLock again;
+  EXPECT_EQ(lockCurrentDirectory(again), LockResult::kLocked);
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,40 @@
+// The DOS file operations a contract test runs on USER.CTL, each by name, for tables of what each
+// must give.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+
+#include "platform/dos/dos_file.h"
+
+namespace dos {
+
+struct Operation {
+  const char* what;
+  std::function<Error()> run;
+};
+
+// Opens or creates USER.CTL and closes it again; the error of the opening.
+template <Error (*open)(File&, std::string_view)>
+Error openThenClose() {
+  File f;
+  const Error e = open(f, "USER.CTL");
+  if (e == kOk) {
+    EXPECT_EQ(close(f), kOk);
+  }
+  return e;
+}
+
+inline Error createUnguarded(File& file, std::string_view name) {
+  return create(file, name);
+}
+
+inline const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
+inline const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
+inline const Operation kCreate{"create", openThenClose<createUnguarded>};
+inline const Operation kCreateFresh{"createFresh", openThenClose<createFresh>};
+inline const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
+
+}  // namespace dos
