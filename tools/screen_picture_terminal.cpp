@@ -2,20 +2,13 @@
 
 #include <vterm.h>
 
-#include <array>
 #include <string>
 
+#include "platform/screen/text_colours.h"
 #include "platform/terminal/cp437.h"
 
 namespace skorv {
 namespace {
-
-// The text-mode colour of ANSI colour `index` (0-15): ANSI has red in bit 0 and blue in bit 2,
-// the text mode blue in bit 0 and red in bit 2.
-uint8_t textColourOfAnsi(int index) {
-  constexpr std::array<uint8_t, 8> kOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-  return static_cast<uint8_t>(kOfAnsi[static_cast<size_t>(index & 7)] | (index & 8));
-}
 
 // The text-mode colour of a cell's colour; `unset` for the default colour and one beyond the 16.
 uint8_t textColourOf(const VTermColor& colour, uint8_t unset) {
@@ -23,7 +16,7 @@ uint8_t textColourOf(const VTermColor& colour, uint8_t unset) {
       colour.indexed.idx >= 16) {
     return unset;
   }
-  return textColourOfAnsi(colour.indexed.idx);
+  return static_cast<uint8_t>(swapRedAndBlue(colour.indexed.idx));
 }
 
 Cell cellOf(const VTermScreenCell& cell) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/text_colours.h"
+
 namespace skorv::gfx {
 namespace {
 
@@ -138,12 +140,9 @@ char32_t closestBlock(const QuarterInk& ink) {
   return symbol;
 }
 
-// ANSI colour numbers of the palette colours 0-7 (the palette orders red and blue the other way).
-constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void appendSgr(std::string& out, uint8_t foreground, uint8_t background) {
-  const int fg = kAnsiOrder[foreground & 7] + (foreground & 8 ? 90 : 30);
-  const int bg = kAnsiOrder[background & 7] + (background & 8 ? 100 : 40);
+  const int fg = swapRedAndBlue(foreground & 7) + (foreground & 8 ? 90 : 30);
+  const int bg = swapRedAndBlue(background & 7) + (background & 8 ? 100 : 40);
   out += "\x1b[";
   out += std::to_string(fg);
   out += ';';

@@ -26,4 +26,13 @@ inline constexpr int kWhite = 15;
 
 inline constexpr uint8_t kBlink = 0x80;
 
+// The text screen numbers its colours with blue in bit 0 and red in bit 2, ANSI (SGR 30-37 and
+// 40-47) with red in bit 0 and blue in bit 2: the one swap turns either number into the other.
+// Bit 3, the bright half, stays.
+constexpr int swapRedAndBlue(int colour) {
+  return (colour & ~5) | ((colour & 1) << 2) | ((colour & 4) >> 2);
+}
+static_assert(swapRedAndBlue(kBlue) == 4 && swapRedAndBlue(kBrown) == 3 &&
+              swapRedAndBlue(kLightRed) == 9 && swapRedAndBlue(kWhite) == kWhite);
+
 }  // namespace skorv

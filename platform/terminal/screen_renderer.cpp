@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/screen/text_colours.h"
 #include "platform/terminal/cp437.h"
 
 namespace skorv {
@@ -11,7 +12,6 @@ namespace {
 constexpr std::string_view kRepaintStart = "\x1b[0m\x1b[H\x1b[2J";
 
 // SGR colour numbers in the order of the PC's colours (blue is 1 there, 4 here).
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int value) {
   char digits[12];
@@ -30,11 +30,11 @@ void appendMove(std::string& out, int column, int row) {
 
 int foregroundCode(int attribute) {
   const int colour = attribute & 0x0F;
-  return (colour >= 8 ? 90 : 30) + kAnsiColour[static_cast<size_t>(colour & 7)];
+  return (colour >= 8 ? 90 : 30) + swapRedAndBlue(colour & 7);
 }
 
 int backgroundCode(int attribute) {
-  return 40 + kAnsiColour[static_cast<size_t>((attribute >> 4) & 7)];
+  return 40 + swapRedAndBlue((attribute >> 4) & 7);
 }
 
 // The first model column or row to show so that `cursor` lies in a span of `size` cells, moving

@@ -1,15 +1,15 @@
 #include "platform/terminal/terminal_cells.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
+
+#include "platform/screen/text_colours.h"
 
 namespace skorv {
 namespace {
 
 constexpr char kEsc = 27;
 // The PC's colour of each SGR colour number (red is 1 there, 4 on the PC): its own inverse.
-constexpr std::array<uint8_t, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr size_t kLongestSequence = 32;  // a longer unfinished sequence is noise, dropped
 
 void markChanged(TerminalCells& grid, int x, int y) {
@@ -53,15 +53,15 @@ void applySgr(TerminalCells& grid, int code) {
     foreground = kNormalCellColours & 0x0F;
     background = 0;
   } else if (code >= 30 && code <= 37) {
-    foreground = kPcColour[static_cast<size_t>(code - 30)];
+    foreground = static_cast<uint8_t>(swapRedAndBlue(code - 30));
   } else if (code >= 90 && code <= 97) {
-    foreground = static_cast<uint8_t>(kPcColour[static_cast<size_t>(code - 90)] + 8);
+    foreground = static_cast<uint8_t>(swapRedAndBlue(code - 90) + 8);
   } else if (code == 39) {
     foreground = kNormalCellColours & 0x0F;
   } else if (code >= 40 && code <= 47) {
-    background = kPcColour[static_cast<size_t>(code - 40)];
+    background = static_cast<uint8_t>(swapRedAndBlue(code - 40));
   } else if (code >= 100 && code <= 107) {
-    background = static_cast<uint8_t>(kPcColour[static_cast<size_t>(code - 100)] + 8);
+    background = static_cast<uint8_t>(swapRedAndBlue(code - 100) + 8);
   } else if (code == 49) {
     background = 0;
   }

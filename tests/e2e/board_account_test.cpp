@@ -14,8 +14,8 @@
 #include <string>
 
 #include "tests/e2e/fault_board.h"
-#include "tests/e2e/harness/no_terminal.h"
 #include "tests/e2e/skorv_run.h"
+#include "tests/support/harness/no_terminal.h"
 #include "tests/support/table_cases.h"
 
 namespace e2e {

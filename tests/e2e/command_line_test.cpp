@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/e2e/fault_board.h"
-#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/harness/no_terminal.h"
 
 namespace e2e {
 namespace {

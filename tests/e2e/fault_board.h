@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness/board_dir.h"
-#include "tests/e2e/harness/board_records.h"
-#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/harness/board_dir.h"
+#include "tests/support/harness/board_records.h"
+#include "tests/support/harness/pty_session.h"
 
 namespace e2e {
 

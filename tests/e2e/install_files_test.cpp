@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "install_session.h"
-#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/harness/no_terminal.h"
 
 namespace e2e {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/harness/board_dir.h"
-#include "tests/e2e/harness/board_records.h"
-#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/harness/board_dir.h"
+#include "tests/support/harness/board_records.h"
+#include "tests/support/harness/pty_session.h"
 
 namespace e2e {
 

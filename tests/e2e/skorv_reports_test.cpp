@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness/board_dir.h"
-#include "tests/e2e/harness/board_records.h"
-#include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/skorv_run.h"
+#include "tests/support/harness/board_dir.h"
+#include "tests/support/harness/board_records.h"
+#include "tests/support/harness/pty_session.h"
 #include "tests/support/table_cases.h"
 
 namespace e2e {

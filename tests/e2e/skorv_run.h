@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "tests/e2e/harness/board_dir.h"
-#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/harness/board_dir.h"
+#include "tests/support/harness/pty_session.h"
 
 namespace e2e {
 

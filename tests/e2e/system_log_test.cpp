@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/fault_board.h"
-#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/harness/no_terminal.h"
 #include "tests/support/table_cases.h"
 
 namespace e2e {

@@ -1,13 +1,13 @@
 // The no-terminal runner with /bin/sh as the program: separate streams, input bytes, no
 // controlling terminal, exits, timeouts, large output, the file size limit.
-#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/harness/no_terminal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 
-#include "tests/e2e/harness/board_dir.h"
+#include "tests/support/harness/board_dir.h"
 
 namespace e2e {
 namespace {

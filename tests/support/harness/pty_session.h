@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/harness/program_process.h"
-#include "tests/e2e/harness/vterm_screen.h"
+#include "tests/support/harness/program_process.h"
+#include "tests/support/harness/vterm_screen.h"
 
 namespace e2e {
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/no_terminal.h"
+#include "tests/support/harness/no_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/board_dir.h"
+#include "tests/support/harness/board_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/board_records.h"
+#include "tests/support/harness/board_records.h"
 
 namespace e2e {
 namespace {

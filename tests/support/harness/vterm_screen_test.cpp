@@ -1,6 +1,6 @@
 // The emulator's screen as the tests read it: colours in text-mode numbers, attributes, glyphs,
 // rows, the cursor and the failure dump.
-#include "tests/e2e/harness/vterm_screen.h"
+#include "tests/support/harness/vterm_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/harness/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // The pseudo-terminal session with /bin/sh and printf as the program: what it shows, the replies
 // it gets, keys, signals, exits, timeouts, and the terminal and environment it runs in.
-#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/harness/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "tests/e2e/harness/board_dir.h"
+#include "tests/support/harness/board_dir.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/vterm_screen.h"
+#include "tests/support/harness/vterm_screen.h"
 
 #include <vterm.h>
 

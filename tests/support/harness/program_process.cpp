@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/program_process.h"
+#include "tests/support/harness/program_process.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

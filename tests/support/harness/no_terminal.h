@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/harness/program_process.h"
+#include "tests/support/harness/program_process.h"
 
 namespace e2e {
 
