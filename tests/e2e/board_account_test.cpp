@@ -65,18 +65,13 @@ void giveToAccount(const BoardDir& board) {
   return ::testing::AssertionSuccess();
 }
 
-struct AccountCase {
-  const char* name;
+struct AccountCase : test_support::NamedCase {
   bool accountsBoard;  // the board belongs to the account (else to root, writable by all)
   void (*prepare)(const BoardDir& board, const Outside& outside);
   int exitCode;
   const char* line;
   bool replaced;  // the run replaced USER.CTL (else the user data is as it was)
 };
-
-void PrintTo(const AccountCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const AccountCase kAccountCases[] = {
     {"RootOnTheAccountsBoardLeavesItTheAccounts", true, [](const BoardDir&, const Outside&) {}, 0,
@@ -92,9 +87,7 @@ const AccountCase kAccountCases[] = {
      "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE", false},
 };
 
-class RootRun : public ::testing::TestWithParam<AccountCase> {};
-
-TEST_P(RootRun, DoesNoMoreThanTheBoardsAccountsCould) {
+TABLE_TEST(RootRun, DoesNoMoreThanTheBoardsAccountsCould, kAccountCases) {
   if (geteuid() != 0) GTEST_SKIP() << "a run by root needs root";
   const AccountCase& c = GetParam();
   const RewritingBoard b = rewritingBoard();
@@ -121,9 +114,6 @@ TEST_P(RootRun, DoesNoMoreThanTheBoardsAccountsCould) {
     EXPECT_TRUE(everyFileTheAccounts(board));
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Board, RootRun, ::testing::ValuesIn(kAccountCases),
-                         test_support::caseName<AccountCase>);
 
 // Root's nightly run and install's E on the account's board, then the account's own run (as the
 // packaged service runs it): the account finds every file its own and its run goes through.

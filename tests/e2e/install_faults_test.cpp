@@ -204,16 +204,11 @@ TEST(InstallFullDisk, FullFileSystemStopsWith101) {
 // ---------------------------------------------------------------------------------------------
 // Ctrl-C, SIGTERM and SIGHUP while install waits for a key or a line.
 
-struct Interruption {
-  const char* name;
+struct Interruption : test_support::NamedCase {
   const char* keysBefore;  // what the operator typed first
   const char* waitFor;     // the text on the screen when the signal comes
   int signal;
 };
-
-void PrintTo(const Interruption& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const Interruption kInterruptions[] = {
     {"CtrlCAtTheMenu", "", "CHOOSE OPTION TO CHANGE", SIGINT},
@@ -225,9 +220,7 @@ const Interruption kInterruptions[] = {
     {"SighupInALevelAnswer", "9q", "CASE SENSITIVE!!! | q", SIGHUP},
 };
 
-class InstallInterrupted : public ::testing::TestWithParam<Interruption> {};
-
-TEST_P(InstallInterrupted, EndsRestoringTheTerminalAndWritesNothing) {
+TABLE_TEST(InstallInterrupted, EndsRestoringTheTerminalAndWritesNothing, kInterruptions) {
   const Interruption c = GetParam();
   const SettingsChange change;
   BoardDir board;
@@ -243,9 +236,6 @@ TEST_P(InstallInterrupted, EndsRestoringTheTerminalAndWritesNothing) {
   EXPECT_EQ(readFile(board, kSettings), change.before);
   EXPECT_EQ(entries(board), std::vector<std::string>{kSettings});
 }
-
-INSTANTIATE_TEST_SUITE_P(EachWait, InstallInterrupted, ::testing::ValuesIn(kInterruptions),
-                         test_support::caseName<Interruption>);
 
 }  // namespace
 }  // namespace e2e

@@ -283,15 +283,10 @@ TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
 
 enum class Phase { kTitle, kRecordLoop, kShutdown };
 
-struct Interruption {
-  const char* name;
+struct Interruption : test_support::NamedCase {
   Phase phase;
   int signal;
 };
-
-void PrintTo(const Interruption& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // Where a signal is delivered in each phase: typed at the title (the program is waiting out its
 // three seconds), by strace at the second read of USER.CTL, and at the sync of the new user file.
@@ -322,9 +317,7 @@ const Interruption kInterruptions[] = {
     {"SighupInTheRecordLoop", Phase::kRecordLoop, SIGHUP},
 };
 
-class SkorvInterrupted : public ::testing::TestWithParam<Interruption> {};
-
-TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
+TABLE_TEST(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles, kInterruptions) {
   const Interruption c = GetParam();
   const RewritingBoard b = c.phase == Phase::kRecordLoop ? largeRewritingBoard() : rewritingBoard();
   BoardDir board;
@@ -349,9 +342,6 @@ TEST_P(SkorvInterrupted, EndsRestoringTheTerminalAndKeepsTheFiles) {
   }
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
-
-INSTANTIATE_TEST_SUITE_P(EachPhase, SkorvInterrupted, ::testing::ValuesIn(kInterruptions),
-                         test_support::caseName<Interruption>);
 
 }  // namespace
 }  // namespace e2e

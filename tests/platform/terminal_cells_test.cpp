@@ -57,8 +57,7 @@ TEST(TerminalCells, RenderedFramesShowTheModelCellForCell) {
   }
 }
 
-struct CellsCase {
-  const char* name;
+struct CellsCase : test_support::NamedCase {
   std::string bytes;
   int x;            // the cell looked at, on row 0
   char16_t glyph;   // what it shows
@@ -66,10 +65,6 @@ struct CellsCase {
   int cursorX;      // where the cursor is after the bytes
   bool cursorVisible;
 };
-
-void PrintTo(const CellsCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const CellsCase kCellsCases[] = {
     {"BrightBackgroundOfThePictures", "\x1b[93;104mX", 0, u'X', 0x9E, 1, true},
@@ -86,9 +81,7 @@ const CellsCase kCellsCases[] = {
     {"EraseUsesTheCurrentBackground", "x\x1b[44m\x1b[2J", 0, u' ', 0x17, 1, true},
 };
 
-class CellsBytes : public ::testing::TestWithParam<CellsCase> {};
-
-TEST_P(CellsBytes, ShowWhatATerminalWould) {
+TABLE_TEST(CellsBytes, ShowWhatATerminalWould, kCellsCases) {
   const CellsCase& c = GetParam();
   TerminalCells grid;
   resetCells(grid, 4, 2);
@@ -98,9 +91,6 @@ TEST_P(CellsBytes, ShowWhatATerminalWould) {
   EXPECT_EQ(grid.cursorX, c.cursorX);
   EXPECT_EQ(grid.cursorVisible, c.cursorVisible);
 }
-
-INSTANTIATE_TEST_SUITE_P(Bytes, CellsBytes, ::testing::ValuesIn(kCellsCases),
-                         test_support::caseName<CellsCase>);
 
 TEST(TerminalCells, ChangesSpanOnlyTheCellsThatChangedAndAreThenForgotten) {
   TerminalCells grid;

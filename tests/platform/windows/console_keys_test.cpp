@@ -9,8 +9,7 @@
 namespace skorv {
 namespace {
 
-struct KeyCase {
-  const char* name;
+struct KeyCase : test_support::NamedCase {
   WORD virtualKey;
   WORD scanCode;
   wchar_t character;
@@ -19,10 +18,6 @@ struct KeyCase {
   WORD repeats = 1;
   BOOL down = TRUE;
 };
-
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 constexpr DWORD kShift = SHIFT_PRESSED;
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED;
@@ -50,9 +45,7 @@ const KeyCase kKeyCases[] = {
     {"HeldKeyRepeats", 'A', 30, L'a', 0, {97, 97, 97}, 3},
 };
 
-class ConsoleKeys : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(ConsoleKeys, AreTheDosKeyBytes) {
+TABLE_TEST(ConsoleKeys, AreTheDosKeyBytes, kKeyCases) {
   const KeyCase& c = GetParam();
   KEY_EVENT_RECORD key{};
   key.bKeyDown = c.down;
@@ -65,9 +58,6 @@ TEST_P(ConsoleKeys, AreTheDosKeyBytes) {
   appendDosKey(key, keys);
   EXPECT_EQ(keys, c.dos);
 }
-
-INSTANTIATE_TEST_SUITE_P(Events, ConsoleKeys, ::testing::ValuesIn(kKeyCases),
-                         test_support::caseName<KeyCase>);
 
 }  // namespace
 }  // namespace skorv
