@@ -15,11 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_failure.h"
 #include "platform/outcome.h"
 #include "platform/screen/console_device.h"
 
 namespace skorv {
+
+struct FileFailure;
 
 inline constexpr int kBreakExitCode = 255;
 inline constexpr size_t kMaxLineLength = 126;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/file_failure.h"
 #include "platform/dos/dos_file.h"
 
 namespace skorv {

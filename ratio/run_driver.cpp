@@ -7,6 +7,7 @@
 
 #include "common/board_checks.h"
 #include "common/config_record.h"
+#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "output/bulletins.h"
 #include "output/reports.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/board_checks.h"
+#include "common/file_failure.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
 
