@@ -83,7 +83,7 @@ struct ScratchBoard {
 
 bool writeWhole(const char* name, std::span<const uint8_t> bytes) {
   dos::File file;
-  return dos::create(file, name) == dos::kOk && dos::write(file, bytes) == dos::kOk &&
+  return dos::createFresh(file, name) == dos::kOk && dos::write(file, bytes) == dos::kOk &&
          dos::close(file) == dos::kOk;
 }
 

@@ -18,9 +18,11 @@
 #include "platform/outcome.h"
 #include "platform/screen/console_device.h"
 
-namespace skorv {
-
+namespace dos {
 struct FileFailure;
+}  // namespace dos
+
+namespace skorv {
 
 inline constexpr int kBreakExitCode = 255;
 inline constexpr size_t kMaxLineLength = 126;
@@ -68,6 +70,6 @@ void flushConsole(Console& console);
 Outcome failedOperation(Console& console, int error, std::string_view operation,
                         std::string_view file);
 // The same for a failure; otherwise go on.
-Outcome stopOn(Console& console, const FileFailure& failure);
+Outcome stopOn(Console& console, const dos::FileFailure& failure);
 
 }  // namespace skorv

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/file_failure.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
 
 namespace skorv {
 
@@ -20,7 +20,7 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
   return Outcome::exit(error);
 }
 
-Outcome stopOn(Console& console, const FileFailure& failure) {
+Outcome stopOn(Console& console, const dos::FileFailure& failure) {
   if (!failure.failed()) return Outcome::proceed();
   return failedOperation(console, failure.error, failure.operation, failure.file);
 }

@@ -129,15 +129,15 @@ NameColumn nameColumn(const UserRecord& user) {
   return column;
 }
 
-FileFailure writeLineTo(dos::File& file, std::string_view line) {
-  return failureOf(dos::writeTextLine(file, line), "write", file);
+dos::FileFailure writeLineTo(dos::File& file, std::string_view line) {
+  return dos::failureOf(dos::writeTextLine(file, line), "write", file);
 }
 
-FileFailure writePlain(Bulletins& bulletins, const Line& line) {
+dos::FileFailure writePlain(Bulletins& bulletins, const Line& line) {
   return writeLineTo(bulletins.plain.file, text(line));
 }
 
-FileFailure writeColour(Bulletins& bulletins, const Line& line) {
+dos::FileFailure writeColour(Bulletins& bulletins, const Line& line) {
   return writeLineTo(bulletins.colour.file, text(line));
 }
 
@@ -254,7 +254,7 @@ struct UserColumns {
 
 // Appends the layout's line with the user's columns. A failed write: the failed-operation stop.
 template <const UserLineLayout& kLayout>
-FileFailure writeUserLine(dos::File& file, const UserColumns& columns) {
+dos::FileFailure writeUserLine(dos::File& file, const UserColumns& columns) {
   const dos::Error error = writeText<kLayout.line.length>(file, [&](char* line) {
     char* const end = put(line, text(kLayout.line));
     std::memcpy(line + kLayout.name, columns.name.data(), kNameWidth);
@@ -262,17 +262,17 @@ FileFailure writeUserLine(dos::File& file, const UserColumns& columns) {
     std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
     return end;
   });
-  return failureOf(error, "write", file);
+  return dos::failureOf(error, "write", file);
 }
 
-FileFailure writePlainHeader(Bulletins& bulletins) {
+dos::FileFailure writePlainHeader(Bulletins& bulletins) {
   for (std::string_view line : kPlainHeader) {
-    if (FileFailure f = writeLineTo(bulletins.plain.file, line); f.failed()) return f;
+    if (dos::FileFailure f = writeLineTo(bulletins.plain.file, line); f.failed()) return f;
   }
   return {};
 }
 
-FileFailure writeColourHeader(Bulletins& bulletins) {
+dos::FileFailure writeColourHeader(Bulletins& bulletins) {
   Line top;
   add(top, kForward9);
   add(top, kFrameColours);
@@ -280,59 +280,62 @@ FileFailure writeColourHeader(Bulletins& bulletins) {
   add(top, kDoubleHorizontal, 59);
   add(top, kTopRight);
   add(top, kBlackBackground);
-  if (FileFailure f = writeColour(bulletins, top); f.failed()) return f;
+  if (dos::FileFailure f = writeColour(bulletins, top); f.failed()) return f;
   for (std::string_view line : kColourTextLines) {
-    if (FileFailure f = writeLineTo(bulletins.colour.file, line); f.failed()) return f;
+    if (dos::FileFailure f = writeLineTo(bulletins.colour.file, line); f.failed()) return f;
   }
   const Line divider = colourDivider();
-  if (FileFailure f = writeColour(bulletins, divider); f.failed()) return f;
-  if (FileFailure f = writeLineTo(bulletins.colour.file, kColourHeadings); f.failed()) return f;
+  if (dos::FileFailure f = writeColour(bulletins, divider); f.failed()) return f;
+  if (dos::FileFailure f = writeLineTo(bulletins.colour.file, kColourHeadings); f.failed())
+    return f;
   return writeColour(bulletins, divider);
 }
 
-FileFailure createBulletinFile(dos::Replacement& bulletin, std::string_view name,
-                               std::string_view temporaryName,
-                               std::span<const dos::FileIdentity> guarded) {
-  return failureOf(dos::beginReplacement(bulletin, name, temporaryName, guarded), "create", name);
+dos::FileFailure createBulletinFile(dos::Replacement& bulletin, std::string_view name,
+                                    std::string_view temporaryName,
+                                    std::span<const dos::FileIdentity> guarded) {
+  return dos::failureOf(dos::beginReplacement(bulletin, name, temporaryName, guarded), "create",
+                        name);
 }
 
 }  // namespace
 
-FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded) {
-  if (FileFailure f = createBulletinFile(bulletins.plain, kPlainBulletinName,
-                                         kTemporaryPlainBulletinName, guarded);
+dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded) {
+  if (dos::FileFailure f = createBulletinFile(bulletins.plain, kPlainBulletinName,
+                                              kTemporaryPlainBulletinName, guarded);
       f.failed()) {
     return f;
   }
-  if (FileFailure f = writePlainHeader(bulletins); f.failed()) return f;
-  if (FileFailure f = createBulletinFile(bulletins.colour, kColourBulletinName,
-                                         kTemporaryColourBulletinName, guarded);
+  if (dos::FileFailure f = writePlainHeader(bulletins); f.failed()) return f;
+  if (dos::FileFailure f = createBulletinFile(bulletins.colour, kColourBulletinName,
+                                              kTemporaryColourBulletinName, guarded);
       f.failed()) {
     return f;
   }
   return writeColourHeader(bulletins);
 }
 
-FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
-                              int32_t downloads) {
+dos::FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+                                   int32_t downloads) {
   const UserColumns columns{
       .name = nameColumn(user),
       .uploads = numberColumn(uploads),
       .downloads = numberColumn(downloads),
   };
-  if (FileFailure f = writeUserLine<kPlainUserLine>(bulletins.plain.file, columns); f.failed()) {
+  if (dos::FileFailure f = writeUserLine<kPlainUserLine>(bulletins.plain.file, columns);
+      f.failed()) {
     return f;
   }
   return writeUserLine<kColourUserLine>(bulletins.colour.file, columns);
 }
 
-FileFailure closeBulletins(Bulletins& bulletins) {
+dos::FileFailure closeBulletins(Bulletins& bulletins) {
   Line plain = plainLineStart();
   addColumnRule(plain, '*', '|', '|');
-  if (FileFailure f = writePlain(bulletins, plain); f.failed()) return f;
+  if (dos::FileFailure f = writePlain(bulletins, plain); f.failed()) return f;
   // On the disk before it is closed: a full disk or a failing one is found before anything is
   // put in place.
-  if (FileFailure f = syncAndClose(bulletins.plain.file); f.failed()) return f;
+  if (dos::FileFailure f = dos::finishWriting(bulletins.plain); f.failed()) return f;
 
   Line colour;
   add(colour, kRedBackground);
@@ -340,8 +343,8 @@ FileFailure closeBulletins(Bulletins& bulletins) {
   add(colour, kBottomLeft);
   addColumnRule(colour, kSingleHorizontal, kBottomJoint, kBottomRight);
   add(colour, kReset);
-  if (FileFailure f = writeColour(bulletins, colour); f.failed()) return f;
-  return syncAndClose(bulletins.colour.file);
+  if (dos::FileFailure f = writeColour(bulletins, colour); f.failed()) return f;
+  return dos::finishWriting(bulletins.colour);
 }
 
 }  // namespace skorv

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "common/board_files.h"
-#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
 #include "platform/dos/file_replacement.h"
 
 namespace skorv {
@@ -24,14 +24,14 @@ struct Bulletins {
 // Creates the new "SKORV.bbs" and writes its header, then the new "SKORV.cbs" and its header. A
 // bulletin whose present file is read-only, or one of `guarded` under another name, is not made:
 // the failure of "create" with 5.
-FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded);
+dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded);
 
 // Appends the listed user's line to both files: the name, and the uploads and downloads the
 // decision shows (files or kilobytes).
-FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
-                              int32_t downloads);
+dos::FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+                                   int32_t downloads);
 
 // Appends the footers, puts both files on the disk and closes them.
-FileFailure closeBulletins(Bulletins& bulletins);
+dos::FileFailure closeBulletins(Bulletins& bulletins);
 
 }  // namespace skorv

@@ -71,18 +71,18 @@ char* putRatioLine(char* out, int32_t ratio, std::string_view whenZero) {
 
 }  // namespace
 
-FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded) {
+dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded) {
   if (dos::Error e = dos::beginReplacement(reports.violations, kViolationReportName,
                                            kTemporaryViolationReportName, guarded);
       e != dos::kOk) {
-    return failureOf(e, "create", kViolationReportName);
+    return dos::failureOf(e, "create", kViolationReportName);
   }
-  return failureOf(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
-                                         kTemporaryReinstatementReportName, guarded),
-                   "create", kReinstatementReportName);
+  return dos::failureOf(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
+                                              kTemporaryReinstatementReportName, guarded),
+                        "create", kReinstatementReportName);
 }
 
-FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config) {
+dos::FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config) {
   std::string_view heading;
   switch (upperCase(config.ratioKind)) {
     case 'F':
@@ -95,48 +95,50 @@ FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config) {
       return {};
   }
   dos::File& file = reports.violations.file;
-  return failureOf(
+  return dos::failureOf(
       writeText<kEntryLimit>(
           file, [&](char* out) { return putLine(putLine(out, heading), kHeadingRule); }),
       "write", file);
 }
 
-FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
   dos::File& file = reports.violations.file;
-  return failureOf(writeText<kEntryLimit>(file,
-                                          [&](char* out) {
-                                            out = putUserLines(out, user);
-                                            out = putRatioLine(out, ratio, kNoUploads);
-                                            return putLine(out, kEntryRule);
-                                          }),
-                   "write", file);
+  return dos::failureOf(writeText<kEntryLimit>(file,
+                                               [&](char* out) {
+                                                 out = putUserLines(out, user);
+                                                 out = putRatioLine(out, ratio, kNoUploads);
+                                                 return putLine(out, kEntryRule);
+                                               }),
+                        "write", file);
 }
 
-FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+dos::FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
   dos::File& file = reports.reinstatements.file;
-  return failureOf(writeText<kEntryLimit>(file,
-                                          [&](char* out) {
-                                            out = putLine(out, kReinstatedTitle);
-                                            out = putUserLines(out, user);
-                                            return putRatioLine(out, ratio, kNoDivision);
-                                          }),
-                   "write", file);
+  return dos::failureOf(writeText<kEntryLimit>(file,
+                                               [&](char* out) {
+                                                 out = putLine(out, kReinstatedTitle);
+                                                 out = putUserLines(out, user);
+                                                 return putRatioLine(out, ratio, kNoDivision);
+                                               }),
+                        "write", file);
 }
 
-FileFailure writeUpgradeNote(Reports& reports) {
+dos::FileFailure writeUpgradeNote(Reports& reports) {
   dos::File& file = reports.reinstatements.file;
-  return failureOf(writeText<kEntryLimit>(
-                       file, [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); }),
-                   "write", file);
+  return dos::failureOf(
+      writeText<kEntryLimit>(file,
+                             [](char* out) { return endLine(putLine(endLine(out), kUpgraded)); }),
+      "write", file);
 }
 
-FileFailure closeReports(Reports& reports) {
+dos::FileFailure closeReports(Reports& reports) {
   for (dos::Replacement* report : {&reports.violations, &reports.reinstatements}) {
     // What the buffer still holds is written as closing the file writes it.
-    if (FileFailure f = failureOf(dos::flush(report->file), "close", report->file); f.failed()) {
+    if (dos::FileFailure f = dos::failureOf(dos::flush(report->file), "close", report->file);
+        f.failed()) {
       return f;
     }
-    if (FileFailure f = syncAndClose(report->file); f.failed()) return f;
+    if (dos::FileFailure f = dos::finishWriting(*report); f.failed()) return f;
   }
   return {};
 }

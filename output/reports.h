@@ -13,9 +13,9 @@
 
 #include "common/board_files.h"
 #include "common/config_record.h"
-#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
 #include "platform/dos/file_replacement.h"
 
 namespace skorv {
@@ -30,24 +30,24 @@ struct Reports {
 // temporary not created, the present file read-only, not a regular file, or one of `guarded`
 // under another name): the failure of "create" on SKORV.RPT or SKORVOFF.RPT, the second not
 // tried after the first.
-FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded);
+dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded);
 
 // Writes the FILE or BYTE heading for the upper-cased ratio kind (none for any other kind) to
 // SKORV.RPT.
-FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config);
+dos::FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config);
 
 // Appends the seven lines of a violator's entry to SKORV.RPT, the separator last: the quotient
 // `ratio`, or when it is 0 a fixed line saying the ratio cannot be computed.
-FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio);
+dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio);
 
 // Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT, with `ratio` as above.
-FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio);
+dos::FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio);
 
 // Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
-FileFailure writeUpgradeNote(Reports& reports);
+dos::FileFailure writeUpgradeNote(Reports& reports);
 
 // Puts the new SKORV.RPT, then SKORVOFF.RPT, on the disk and closes them. A write of what a
 // buffer still held fails as the close.
-FileFailure closeReports(Reports& reports);
+dos::FileFailure closeReports(Reports& reports);
 
 }  // namespace skorv

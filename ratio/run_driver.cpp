@@ -7,12 +7,12 @@
 
 #include "common/board_checks.h"
 #include "common/config_record.h"
-#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "output/bulletins.h"
 #include "output/reports.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
 #include "platform/screen/text_colours.h"
 #include "ratio/ratio_evaluation.h"
 #include "ratio/user_file_replacement.h"
@@ -123,7 +123,7 @@ Outcome openTemporaryUserFile(RunContext& run) {
 // The new reports and SKORV.RPT's heading. A report that cannot be made: its own line and exit
 // code 1, as for the other files start-up cannot open (nothing has been run).
 Outcome openReports(RunContext& run) {
-  if (FileFailure f = createReports(run.reports, run.guardedFiles); f.failed()) {
+  if (dos::FileFailure f = createReports(run.reports, run.guardedFiles); f.failed()) {
     writeLine(run.console, f.file == kViolationReportName
                                ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
                                : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
@@ -247,7 +247,7 @@ Outcome putOutputsInPlace(RunContext& run) {
   const std::vector<dos::Replacement*> outputs = newOutputs(run);
   for (dos::Replacement* output : outputs) {
     if (Outcome o =
-            stopOn(run.console, failureOf(dos::putInPlace(*output), "rename", output->file));
+            stopOn(run.console, dos::failureOf(dos::putInPlace(*output), "rename", output->file));
         o.stops()) {
       return o;
     }
@@ -260,7 +260,7 @@ Outcome putOutputsInPlace(RunContext& run) {
   }
   for (const std::string& directory : directories) {
     if (Outcome o =
-            stopOn(run.console, failureOf(dos::syncDirectory(directory), "sync", "directory"));
+            stopOn(run.console, dos::failureOf(dos::syncDirectory(directory), "sync", "directory"));
         o.stops()) {
       return o;
     }
@@ -311,7 +311,7 @@ Outcome shutDown(RunContext& run) {
 // After a stop: the new files not yet in place are dropped, unless the user file was swapped
 // already, when they are the record of what this run changed and stay for the operator.
 void dropUnplacedFiles(RunContext& run) {
-  if (run.temporaryUserFile.swapBegun) return;
+  if (run.temporaryUserFile.oldKept) return;
   discardTemporaryUserFile(run.temporaryUserFile);
   for (dos::Replacement* output : newOutputs(run)) dos::discardReplacement(*output);
 }

@@ -16,26 +16,19 @@
 // away: the new file is dropped and the board's file stays.
 #pragma once
 
-#include <string>
-
 #include "common/board_files.h"
-#include "common/file_failure.h"
 #include "common/user_record.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
+#include "platform/dos/file_replacement.h"
 
 namespace skorv {
 
-// The new user file while it is written.
-//
-// Where the file system allows, the records go to a file without a name, which takes the name
-// "$$USER!.CTL" only once it is complete and on the disk: a run that is killed leaves an empty
-// "$$USER!.CTL" and no disk space held by its half-written file. Elsewhere they go to
-// "$$USER!.CTL" itself.
-struct TemporaryUserFile {
-  dos::File file;
-  std::string entry;       // "$$USER!.CTL" as it stands in the directory
-  bool swapBegun = false;  // USER.CTL is USER.OLX now: the temporary file is the new user file
-};
+// The new user file while it is written, as a replacement of USER.CTL. Where the file system
+// allows, the records go to a file without a name, which takes the name "$$USER!.CTL" only once
+// it is complete and on the disk. `oldKept` is set once USER.CTL is USER.OLX: the temporary file
+// is then the new user file.
+using TemporaryUserFile = dos::Replacement;
 
 // Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first), with the owner, group
 // and mode of the user file. False when it cannot be created.
@@ -43,29 +36,37 @@ struct TemporaryUserFile {
                                            const dos::FileIdentity& userFile);
 
 // Appends the record to the temporary file.
-inline FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {
-  return failureOf(writeUser(temporary.file, user), "write", temporary.file);
+inline dos::FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {
+  return dos::failureOf(writeUser(temporary.file, user), "write", temporary.file);
 }
 
 // Puts the temporary file on the disk, gives it the name "$$USER!.CTL" when it has none yet, and
 // closes it: the first step of the swap, after USER.CTL is closed.
-FileFailure closeTemporaryUserFile(TemporaryUserFile& temporary);
+inline dos::FileFailure closeTemporaryUserFile(TemporaryUserFile& temporary) {
+  return dos::finishWriting(temporary);
+}
 
 // How the swap ended: a failed step (no further step run), or a USER.CTL that is no longer the
 // file the run opened, as it was then (nothing renamed; the temporary file is to be dropped).
 struct SwapEnd {
-  FileFailure failure;
+  dos::FileFailure failure;
   bool userFileChanged = false;
 };
 
 // The rest of the swap, once the temporary file is closed: erases the old backup, renames
 // USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is the closed USER.CTL the
 // run read. The renamed files keep the spelling of the entries they take the place of.
-SwapEnd replaceUserFile(TemporaryUserFile& temporary, const dos::File& userFile);
+inline SwapEnd replaceUserFile(TemporaryUserFile& temporary, const dos::File& userFile) {
+  const dos::KeptSwapEnd end =
+      dos::putInPlaceKeepingOld(temporary, kBackupUserFileName, userFile.identity);
+  return {end.failure, end.oldChanged};
+}
 
 // After a stop before the swap began: closes and erases "$$USER!.CTL", so that a stopped run holds
 // no disk space for a half-written file, on any file system. Nothing once the swap has begun: the
 // temporary file is then the only copy of the new user file.
-void discardTemporaryUserFile(TemporaryUserFile& temporary);
+inline void discardTemporaryUserFile(TemporaryUserFile& temporary) {
+  dos::discardReplacement(temporary);
+}
 
 }  // namespace skorv

@@ -3,9 +3,10 @@
 #include <string_view>
 
 #include "common/board_checks.h"
-#include "common/file_failure.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
+#include "platform/dos/file_replacement.h"
 
 namespace skorv {
 namespace {
@@ -13,45 +14,34 @@ namespace {
 // Creating "SKORV.cfg" would be refused with 5 for a read-only entry, a directory or any other
 // file that is not a regular one; so is opening it for reading and writing, which changes
 // nothing. The file found, if any, is left in `existing` (closed).
-FileFailure checkCreatable(dos::File& existing) {
+dos::FileFailure checkCreatable(dos::File& existing) {
   const dos::Error e = dos::openExisting(existing, kSettingsFileName);
   if (e == dos::kFileNotFound) return {};
-  if (e != dos::kOk) return failureOf(e, "create", kSettingsFileName);
-  return failureOf(dos::close(existing), "create", kSettingsFileName);
+  if (e != dos::kOk) return dos::failureOf(e, "create", kSettingsFileName);
+  return dos::failureOf(dos::close(existing), "create", kSettingsFileName);
 }
 
-// The record in the temporary file, with the owner, group and mode of the file it replaces (or
-// those of a new file when there is none), on the disk and closed. A failure removes the file
-// again; a failure of that removal is not reported over the first one.
-FileFailure writeTemporary(const ConfigRecord& config, const dos::File& existing) {
-  dos::File temp;
-  if (dos::Error e = dos::createFresh(temp, kSettingsTempName); e != dos::kOk) {
-    return failureOf(e, "create", kSettingsTempName);
+// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it; the
+// directory on the disk after. A failure before the rename removes the temporary file again; a
+// failure of that removal is not reported over the first one.
+dos::FileFailure replaceSettings(const ConfigRecord& config) {
+  dos::Replacement settings;
+  if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
+      e != dos::kOk) {
+    return dos::failureOf(e, "create", kSettingsTempName);
   }
-  const bool replacing = !existing.entry.empty();
-  FileFailure failure = failureOf(
-      replacing ? dos::copyOwnerAndMode(temp, existing.identity) : dos::applyCreationMode(temp),
-      "create", kSettingsTempName);
-  if (!failure.failed() && replacing) {
-    failure =
-        failureOf(dos::copyKeptAttributes(existing.entry, temp.entry), "create", kSettingsTempName);
+  settings.file.name = kSettingsTempName;
+  dos::FileFailure failure =
+      dos::failureOf(writeConfig(settings.file, config), "write", settings.file);
+  if (!failure.failed()) failure = dos::finishWriting(settings);
+  if (!failure.failed()) {
+    failure = dos::failureOf(dos::putInPlace(settings), "rename", kSettingsTempName);
   }
-  if (!failure.failed()) failure = failureOf(writeConfig(temp, config), "write", kSettingsTempName);
-  if (!failure.failed()) failure = failureOf(dos::sync(temp), "sync", kSettingsTempName);
-  const dos::Error closed = dos::close(temp);
-  if (!failure.failed()) failure = failureOf(closed, "close", kSettingsTempName);
-  if (failure.failed()) (void)dos::erase(temp.entry);
-  return failure;
-}
-
-// The temporary file renamed over "SKORV.cfg" and the directory on the disk. A failed rename
-// removes the temporary file.
-FileFailure replaceSettings() {
-  if (dos::Error e = dos::renameReplacing(kSettingsTempName, kSettingsFileName); e != dos::kOk) {
-    (void)dos::erase(kSettingsTempName);
-    return failureOf(e, "rename", kSettingsTempName);
+  if (failure.failed()) {
+    dos::discardReplacement(settings);
+    return failure;
   }
-  return failureOf(dos::syncDirectory(), "sync", "directory");
+  return dos::failureOf(dos::syncDirectory(settings.directory), "sync", "directory");
 }
 
 }  // namespace
@@ -78,13 +68,12 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   dos::DirectoryLock boardLock;
   if (Outcome o = lockBoard(console, boardLock); o.stops()) return o;
   dos::File existing;
-  FileFailure failure = checkCreatable(existing);
+  dos::FileFailure failure = checkCreatable(existing);
   // Replacing a link would leave the file it points to as it was.
   if (!failure.failed() && existing.throughLink) {
     return refuseLinkedFile(console, kSettingsFileName);
   }
-  if (!failure.failed()) failure = writeTemporary(config, existing);
-  if (!failure.failed()) failure = replaceSettings();
+  if (!failure.failed()) failure = replaceSettings(config);
   if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);

@@ -27,7 +27,7 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::vector<std::vector<std::string>> entriesMatchingEach(std::span<const std::string_view> names) {
   std::vector<std::vector<std::string>> matches(names.size());
-  system::listDirectory([&](std::string_view entry) {
+  listDirectory([&](std::string_view entry) {
     for (size_t i = 0; i < names.size(); ++i) {
       if (equalIgnoringAsciiCase(entry, names[i])) matches[i].emplace_back(entry);
     }
@@ -51,7 +51,7 @@ std::string spelledLike(std::string_view name, std::string_view model) {
 
 std::string resolveName(std::string_view name) {
   std::string exact(name);
-  if (system::entryExists(exact)) return exact;
+  if (entryExists(exact)) return exact;
   const std::vector<std::string> matches = entriesMatching(name);
   return matches.empty() ? exact : matches.front();
 }

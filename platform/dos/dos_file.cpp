@@ -24,9 +24,9 @@ Error fill(File& file, size_t wanted) {
   file.readEnd = held;
   while (file.readEnd < wanted) {
     size_t got = 0;
-    if (const Error error = system::readAt(file, file.readBuffer.data() + file.readEnd,
-                                           file.readBuffer.size() - file.readEnd,
-                                           file.position + file.readEnd, got);
+    if (const Error error = fileSystem().readAt(file.fd, file.readBuffer.data() + file.readEnd,
+                                                file.readBuffer.size() - file.readEnd,
+                                                file.position + file.readEnd, got);
         error != kOk) {
       return error;
     }
@@ -78,7 +78,7 @@ Error write(File& file, std::span<const uint8_t> bytes) {
   }
   while (!bytes.empty()) {
     if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize) {
-      if (const Error error = system::writeAt(file, bytes, file.position); error != kOk) {
+      if (const Error error = fileSystem().writeAt(file.fd, bytes, file.position); error != kOk) {
         return error;
       }
       file.position += bytes.size();
@@ -120,8 +120,8 @@ Error flush(File& file) {
     reserveSpace(file, 2 * file.position);
   }
   const uint64_t offset = file.position - file.writeHeld;
-  const Error error = system::writeAt(
-      file, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
+  const Error error = fileSystem().writeAt(
+      file.fd, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
   // Written, or lost with the error reported: never written twice.
   file.writeHeld = 0;
   return error;
@@ -129,14 +129,18 @@ Error flush(File& file) {
 
 Error sync(File& file) {
   if (const Error error = flush(file); error != kOk) return error;
-  return system::syncData(file);
+  return fileSystem().syncFile(file.fd);
 }
 
 Error close(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   const Error flushed = flush(file);
+  // Blocks reserved past the end are returned; the data is not touched, so nothing to report.
+  if (file.reservedBeyondSize && file.reservedTo > file.size) {
+    (void)fileSystem().setSize(file.fd, file.size);
+  }
   // The descriptor is gone after this whatever it reports.
-  const Error closed = system::closeDescriptor(file);
+  const Error closed = fileSystem().close(file.fd.take());
   file.readBuffer = {};
   file.readPos = file.readEnd = 0;
   file.writeBuffer = {};

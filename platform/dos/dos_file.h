@@ -8,9 +8,9 @@
 // and finding that out never waits on it. Every operation returns a DOS error number, 0 for
 // success.
 //
-// The buffers live in dos_file.cpp and the runtime error line in dos_errors.cpp; what only the
-// operating system can do (opening, creating, the identity, erasing and renaming) lives in each
-// system's folder, posix/ or windows/.
+// The buffers live in dos_file.cpp, the rules of opening, creating, erasing and renaming in
+// dos_file_system.cpp and the runtime error line in dos_errors.cpp, all over the primitives of
+// file_system.h, which each system's folder (posix/, windows/) provides.
 #pragma once
 
 #include <algorithm>
@@ -138,11 +138,6 @@ std::string spelledLike(std::string_view name, std::string_view model);
 [[nodiscard]] Error openExisting(File& file, std::string_view name);
 // Opens an existing file for reading only (used where the program only tests for presence).
 [[nodiscard]] Error openForReading(File& file, std::string_view name);
-// Creates the file, or truncates an existing one (any case). Read-only existing file, a directory
-// or any other file that is not a regular one: 5. An existing file that is one of `guarded`
-// (through a link or another name) is refused with 5 before anything is changed.
-[[nodiscard]] Error create(File& file, std::string_view name,
-                           std::span<const FileIdentity> guarded = {});
 // Creates the file anew, readable and writable by its owner alone: an existing entry of the name
 // is removed first (a symbolic link as a link, never its target), and the new file is made
 // exclusively, never through a link. An existing read-only file or a directory: 5.

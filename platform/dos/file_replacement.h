@@ -1,11 +1,20 @@
 // A file written anew beside the one it replaces and put in its place only once it is complete:
-// until then the file it replaces stays exactly as it was, and a run that stops before that drops
-// the new file.
+// the one way the programs replace a board file (the user file, the settings, the reports and
+// bulletins). Until the rename the file it replaces stays exactly as it was, and a run that stops
+// before that drops the new file.
 //
-// The new file is made as a fresh temporary (a leftover of its name removed first, created
-// exclusively, never through a link) with the owner and mode of the file it replaces, or those of
-// a new file. A name that is a symbolic link keeps working: the new file is made beside the file
-// the link points to and takes that file's place, the link left as it is.
+// The steps, in this order:
+// - beginReplacement: the new file made as a fresh temporary beside the file it replaces (a
+//   leftover of its name removed first, created exclusively, never through a link), with the
+//   owner and mode of the file it replaces, or those of a new file;
+// - the new file written, then finishWriting: synced to the disk, named where it had no name yet,
+//   closed; a failed sync is never retried;
+// - putInPlace (one rename over the old file) or putInPlaceKeepingOld (the old file checked to be
+//   unchanged, renamed to its backup name, the new one renamed into its place: renames that never
+//   replace, so no step destroys the only copy of a file);
+// - the directory synced by the caller once every file of the run is in place (syncDirectory).
+// A name that is a symbolic link keeps working: the new file is made beside the file the link
+// points to and takes that file's place, the link left as it is.
 #pragma once
 
 #include <span>
@@ -13,25 +22,64 @@
 #include <string_view>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_failure.h"
 
 namespace dos {
 
 struct Replacement {
   File file;              // the new file while it is written; `name` is the replaced file's
+  std::string name;       // the replaced file as the program names it ("USER.CTL")
   std::string target;     // what it replaces: the name's entry, or the file a link there points to
   std::string temporary;  // the new file's path until it is put in place; empty once it is
   std::string directory;  // the directory of both, "." for the current one
+  bool oldKept = false;   // the old file has its backup name: the new one is the only copy now
+};
+
+struct ReplacementRules {
+  // None of these may be the file replaced, under another name.
+  std::span<const FileIdentity> guarded;
+  // The file replaced, already open and checked by the caller: it is not opened again.
+  const FileIdentity* openedAs = nullptr;
+  // The new file is written without a name where the file system allows, and takes the temporary
+  // name only in finishWriting: a run that is killed leaves an empty temporary and no disk space
+  // held by a half-written file.
+  bool unnamedWhereAble = false;
 };
 
 // Makes `temporaryName` beside the file `name` means, to take its place. A present file of the
 // name must be a writable regular file (reached through a trusted link, if a link) and none of
-// `guarded` under another name: 5 otherwise, nothing created. A failure: its error number.
+// the guarded: 5 otherwise, nothing created. A failure: its error number.
 [[nodiscard]] Error beginReplacement(Replacement& replacement, std::string_view name,
                                      std::string_view temporaryName,
-                                     std::span<const FileIdentity> guarded = {});
-// Renames the new file, once synced and closed, onto the file it replaces, in one step.
+                                     const ReplacementRules& rules = {});
+// The same with only guarded files.
+[[nodiscard]] inline Error beginReplacement(Replacement& replacement, std::string_view name,
+                                            std::string_view temporaryName,
+                                            std::span<const FileIdentity> guarded) {
+  return beginReplacement(
+      replacement, name, temporaryName,
+      ReplacementRules{.guarded = guarded, .openedAs = nullptr, .unnamedWhereAble = false});
+}
+// Puts the written file on the disk, gives it the temporary name if it has none yet, and closes
+// it. Failures name the new file as `file.name` has it.
+[[nodiscard]] FileFailure finishWriting(Replacement& replacement);
+// Renames the new file, once finished, onto the file it replaces, in one step.
 [[nodiscard]] Error putInPlace(Replacement& replacement);
+
+// How putInPlaceKeepingOld ended: a failed step (no further step run), or an old file that is no
+// longer the one opened, as it was then (nothing renamed; the new file is to be dropped).
+struct KeptSwapEnd {
+  FileFailure failure;
+  bool oldChanged = false;
+};
+// Once finished: checks the old file is still as `openedAs` saw it, erases the previous backup
+// `backupName` (one that cannot be opened stays, and the rename onto it fails), renames the old
+// file to the backup name and the new file into its place. The renamed files keep the spelling of
+// the entries they take the place of.
+KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view backupName,
+                                 const FileIdentity& openedAs);
 // Drops a new file not yet put in place: closed without writing what its buffer holds, and erased.
+// Nothing once the old file is kept under its backup name: the new one is then its only copy.
 void discardReplacement(Replacement& replacement);
 
 }  // namespace dos

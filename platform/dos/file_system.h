@@ -1,17 +1,118 @@
-// The operating system's side of an open DOS file, beneath the buffers of dos_file.cpp: each
-// system has its own (posix/file_system.cpp, windows/file_system.cpp), with the operations of
-// dos_file.h that only the system can do.
+// What the DOS files ask of the operating system: the primitives only, each returning its error
+// as the DOS number. Every DOS rule (names matched without regard to case, the kinds of file
+// refused, read-only files, fresh temporaries, renames that never replace) is written once above
+// them, in dos_file_system.cpp and file_replacement.cpp, for every system.
+//
+// Each system has its back end (posix/posix_file_system.cpp, windows/windows_file_system.cpp),
+// which the programs use. A test may put another in its place for a while (UseFileSystem): one
+// that fails a chosen primitive, or a disk held in memory that can lose power.
+//
+// Entries are names in the current directory or paths to it; a handle is a small number the back
+// end gave, closed only through it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
 
-namespace dos::system {
+namespace dos {
+
+enum class EntryKind { kRegular, kDirectory, kLink, kOther };
+
+// What an entry is: its kind, and for a regular file what identifies it. Looked up without
+// following a link, only the kind and the permission bits are known.
+struct EntryStatus {
+  EntryKind kind = EntryKind::kOther;
+  FileIdentity identity;
+};
+
+// An open file as the system gave it.
+struct OpenedFile {
+  int handle = -1;
+  FileIdentity identity;
+  bool throughLink = false;  // the entry is a symbolic link to the file opened
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Calls `each` with every entry of the current directory.
+  virtual Error listDirectory(const std::function<void(std::string_view name)>& each) = 0;
+  // The entry, a symbolic link followed (`follow`) or looked at itself. Missing: 2.
+  virtual Error lookUp(const std::string& entry, bool follow, EntryStatus& status) = 0;
+  // Opens an existing regular file, for writing too with `writing`, without ever opening anything
+  // else (a device, a FIFO, a directory, a link that its account may not trust: 5). Missing: 2.
+  virtual Error openRegular(const std::string& entry, bool writing, OpenedFile& opened) = 0;
+  // Creates a new regular file, readable and writable by its owner alone, never through a link:
+  // an entry present under the name, whatever it is, fails (5).
+  virtual Error createExclusive(const std::string& entry, OpenedFile& opened) = 0;
+  // Creates a file in the current directory that has no name until linkUnnamed gives it one, and
+  // lives only while it is open. 5 where the file system has no such files.
+  virtual Error createUnnamed(OpenedFile& opened) = 0;
+  // Gives the open unnamed file the free name (taken: 5).
+  virtual Error linkUnnamed(int handle, const std::string& entry) = 0;
+  // The open file's identity now.
+  virtual Error status(int handle, FileIdentity& identity) = 0;
+  // Reads up to `size` bytes at `offset` into `data`; `got` is 0 at the end of the file.
+  virtual Error readAt(int handle, uint8_t* data, size_t size, uint64_t offset, size_t& got) = 0;
+  // Writes every byte at `offset`. Stopping short (nothing written, or an error after some
+  // bytes): 101.
+  virtual Error writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) = 0;
+  // Gives the file this size, cutting or extending it.
+  virtual Error setSize(int handle, uint64_t size) = 0;
+  // Asks for disk space from `from` on, without changing the size; true when it was given.
+  virtual bool reserve(int handle, uint64_t from, uint64_t length) = 0;
+  // Waits until the file's data is on the disk.
+  virtual Error syncFile(int handle) = 0;
+  // Closes the handle; it is gone after this whatever is reported.
+  virtual Error close(int handle) = 0;
+  // Gives the open file the owner, group and permission bits of `model`, as far as this process
+  // may give them.
+  virtual Error giveOwnerAndMode(int handle, const FileIdentity& model) = 0;
+  // Gives the open file the permission bits an ordinary creation gives.
+  virtual Error giveCreationMode(int handle) = 0;
+  // Gives the file `to` what else the system keeps of the file `from` beyond its owner and mode
+  // (on Windows the attributes and the security descriptor).
+  virtual Error copyKeptAttributes(const std::string& from, const std::string& to) = 0;
+  // The path of the file an open handle reached through a symbolic link (an absolute path).
+  virtual Error pathOf(int handle, const std::string& entry, std::string& path) = 0;
+  // Removes the entry: a link as a link, never its target.
+  virtual Error removeEntry(const std::string& entry) = 0;
+  // Renames without ever replacing a file present under the new name (5).
+  virtual Error renameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Renames in one step, replacing what is present under the new name.
+  virtual Error renameReplacing(const std::string& from, const std::string& to) = 0;
+  // Waits until the entries of the directory are on the disk.
+  virtual Error syncDirectory(const std::string& directory) = 0;
+  // Takes the lock on the current directory without waiting; `held` is what holds it.
+  virtual LockResult lockDirectory(intptr_t& held) = 0;
+  virtual void unlockDirectory(intptr_t held) = 0;
+};
+
+// The file system the DOS files use now: the system's own unless a test put another in place.
+FileSystem& fileSystem();
+// The system's own back end.
+FileSystem& systemFileSystem();
+
+// Puts `used` in place of the file system while it lives. Files opened meanwhile are to be
+// closed before it goes.
+class UseFileSystem {
+ public:
+  explicit UseFileSystem(FileSystem& used);
+  ~UseFileSystem();
+  UseFileSystem(const UseFileSystem&) = delete;
+  UseFileSystem& operator=(const UseFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
 
 // Calls `each` with the name of every entry of the current directory. An unreadable directory
 // lists nothing.
@@ -19,16 +120,4 @@ void listDirectory(const std::function<void(std::string_view name)>& each);
 // True when the current directory has an entry of this exact name (a dangling link included).
 bool entryExists(std::string_view name);
 
-// Reads up to `size` bytes at `offset` into `data`; `got` is 0 at the end of the file.
-[[nodiscard]] Error readAt(const File& file, uint8_t* data, size_t size, uint64_t offset,
-                           size_t& got);
-// Writes every byte at `offset`. Stopping short (nothing written, or an error after some bytes):
-// 101.
-[[nodiscard]] Error writeAt(const File& file, std::span<const uint8_t> bytes, uint64_t offset);
-// Waits until the file's data is on the disk.
-[[nodiscard]] Error syncData(const File& file);
-// Gives back disk space reserved past the end, then closes the descriptor; the File has none
-// after it, whatever it reports.
-[[nodiscard]] Error closeDescriptor(File& file);
-
-}  // namespace dos::system
+}  // namespace dos

@@ -10,6 +10,7 @@
 
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 #include "tests/platform/dos_operations.h"
 #include "tests/support/raw_files_test.h"
 
@@ -24,7 +25,7 @@ class DosContract : public test_support::RawFilesTest {};
 // written, truncated or erased, by root too.
 TEST_F(DosContract, AReadOnlyFileIsReadButNeverWrittenTruncatedOrErased) {
   const std::pair<Operation, Error> cases[] = {
-      {kOpenExisting, kAccessDenied}, {kCreate, kAccessDenied}, {kCreateFresh, kAccessDenied},
+      {kOpenExisting, kAccessDenied}, {kReplace, kAccessDenied}, {kCreateFresh, kAccessDenied},
       {kErase, kAccessDenied},        {kOpenForReading, kOk},
   };
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
@@ -47,7 +48,7 @@ TEST_F(DosContract, ADirectoryInPlaceOfAFileIsAccessDenied) {
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
     ASSERT_TRUE(fs::create_directory(spelling));
     for (const Operation& operation :
-         {kOpenExisting, kOpenForReading, kCreate, kCreateFresh, kErase}) {
+         {kOpenExisting, kOpenForReading, kReplace, kCreateFresh, kErase}) {
       EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
     }
     EXPECT_EQ(listing(), std::vector<std::string>{spelling});
@@ -55,8 +56,8 @@ TEST_F(DosContract, ADirectoryInPlaceOfAFileIsAccessDenied) {
   }
 }
 
-// Creating an output that is a guarded file under another name (a hard link) is refused before a
-// byte changes; any other file is created.
+// Replacing an output that is a guarded file under another name (a hard link) is refused before
+// anything is made; any other file is replaced.
 TEST_F(DosContract, AnotherNameOfAGuardedFileIsNotTruncated) {
   put("USER.CTL", "users");
   fs::create_hard_link("USER.CTL", "HARD.RPT");
@@ -66,14 +67,17 @@ TEST_F(DosContract, AnotherNameOfAGuardedFileIsNotTruncated) {
   ASSERT_EQ(identityOf("HARD.RPT", other), kOk);
   EXPECT_TRUE(sameFile(user, other));
   for (const char* name : {"HARD.RPT", "USER.CTL"}) {
-    File f;
-    EXPECT_EQ(create(f, name, std::span(&user, 1)), kAccessDenied) << name;
-    EXPECT_EQ(f.fd, -1) << name;
+    Replacement refused;
+    EXPECT_EQ(beginReplacement(refused, name, "$$NEW.RPT", std::span(&user, 1)), kAccessDenied)
+        << name;
+    EXPECT_EQ(refused.file.fd, -1) << name;
   }
   EXPECT_EQ(text("USER.CTL"), "users");
-  File created;
-  EXPECT_EQ(create(created, "OTHER.RPT", std::span(&user, 1)), kOk);
-  EXPECT_EQ(close(created), kOk);
+  EXPECT_FALSE(fs::exists("$$NEW.RPT"));
+  Replacement created;
+  ASSERT_EQ(beginReplacement(created, "OTHER.RPT", "$$NEW.RPT", std::span(&user, 1)), kOk);
+  EXPECT_EQ(close(created.file), kOk);
+  EXPECT_EQ(putInPlace(created), kOk);
   FileIdentity third;
   ASSERT_EQ(identityOf("OTHER.RPT", third), kOk);
   EXPECT_FALSE(sameFile(user, third));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 
 namespace dos {
 
@@ -27,13 +28,17 @@ Error openThenClose() {
   return e;
 }
 
-inline Error createUnguarded(File& file, std::string_view name) {
-  return create(file, name);
+// Begins a replacement of USER.CTL and drops it again; the error of the beginning.
+inline Error replaceThenDrop() {
+  Replacement replacement;
+  const Error e = beginReplacement(replacement, "USER.CTL", "$$USER!.TMP");
+  discardReplacement(replacement);
+  return e;
 }
 
 inline const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
 inline const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
-inline const Operation kCreate{"create", openThenClose<createUnguarded>};
+inline const Operation kReplace{"beginReplacement", replaceThenDrop};
 inline const Operation kCreateFresh{"createFresh", openThenClose<createFresh>};
 inline const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
 

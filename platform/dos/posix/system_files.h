@@ -1,5 +1,5 @@
-// What the POSIX side of the DOS files shares: the DOS error numbers of errno values, and the
-// read-only attribute as the permission bits carry it.
+// What the POSIX side of the DOS files shares: the DOS error numbers of errno values, and a
+// file's identity as its status gives it.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,7 +12,19 @@ namespace dos {
 // EMFILE/ENFILE 4, ENOSPC/EDQUOT/EFBIG 101, EIO 162, ...).
 Error fromErrno(int err);
 
-// True for a regular file without any write permission bit: read-only for everyone, root too.
-bool isReadOnly(const struct stat& status);
+inline int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+inline FileIdentity identityFrom(const struct stat& status) {
+  return {.device = static_cast<uint64_t>(status.st_dev),
+          .inode = static_cast<uint64_t>(status.st_ino),
+          .size = static_cast<uint64_t>(status.st_size),
+          .modifiedNs = nanoseconds(status.st_mtim),
+          .changedNs = nanoseconds(status.st_ctim),
+          .owner = status.st_uid,
+          .group = status.st_gid,
+          .mode = static_cast<uint32_t>(status.st_mode & 07777)};
+}
 
 }  // namespace dos

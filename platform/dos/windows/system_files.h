@@ -2,6 +2,7 @@
 // names as the wide strings the Win32 calls take, and the handle behind a File's descriptor.
 #pragma once
 
+#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -24,7 +25,19 @@ std::wstring wideName(std::string_view name);
 // A UTF-16 name as UTF-8 bytes.
 std::string narrowName(const wchar_t* name);
 
-// The Win32 handle a File's descriptor stands for.
-HANDLE handleOf(const File& file);
+// The Win32 handle a descriptor stands for.
+inline HANDLE handleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// A board file is shared as on DOS without SHARE: another program may read, write, rename or
+// erase it meanwhile (a change made under the run is found by its identity), and this run may
+// rename and erase its own open files.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The identity of the file an open handle stands for.
+Error identityFrom(HANDLE handle, FileIdentity& identity);
+// The path the handle leads to, every link on the way resolved; empty when it cannot be told.
+std::wstring finalPath(HANDLE handle);
 
 }  // namespace dos

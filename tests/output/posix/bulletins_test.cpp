@@ -130,7 +130,7 @@ struct BulletinTest : ::testing::Test {
   }
 
   // The user's line when the run's decision lists the user, with the counters it shows.
-  FileFailure listIfHeld(const UserRecord& user) {
+  dos::FileFailure listIfHeld(const UserRecord& user) {
     const Verdict verdict = decide(user, config);
     if (!verdict.listed) return {};
     return writeBulletinLine(bulletins, user, verdict.shownUploads, verdict.shownDownloads);
@@ -341,7 +341,7 @@ TEST_F(BulletinTest, AUserLineThatCannotBeWrittenIsTheFailedOperationStop) {
     ::close(full);
 
     const UserRecord user = userNamed("HELD", 'H');
-    FileFailure f;
+    dos::FileFailure f;
     int written = 0;
     for (; written < 100000 && !f.failed(); ++written) f = listIfHeld(user);
     EXPECT_EQ(f.error, dos::kDiskFull);
@@ -381,7 +381,7 @@ TEST_F(BulletinTest, FailedCreationIsTheFailedOperationStop) {
       ASSERT_EQ(chmod(c.blocked, 0444), 0);
     }
 
-    const FileFailure f = openBulletins(bulletins, {});
+    const dos::FileFailure f = openBulletins(bulletins, {});
     EXPECT_EQ(f.error, dos::kAccessDenied);
     EXPECT_EQ(f.operation, "create");
     EXPECT_EQ(f.file, c.plainCreated ? "SKORV.cbs" : "SKORV.bbs");

@@ -76,7 +76,7 @@ class ReportFiles : public test_support::RawFilesTest {
   }
   // Closes the reports and puts them in place, as the end of a run does.
   void close() {
-    const FileFailure f = closeReports(reports);
+    const dos::FileFailure f = closeReports(reports);
     ASSERT_FALSE(f.failed()) << f.error;
     ASSERT_EQ(dos::putInPlace(reports.violations), dos::kOk);
     ASSERT_EQ(dos::putInPlace(reports.reinstatements), dos::kOk);
@@ -294,14 +294,14 @@ TEST_F(ReportFiles, EntriesPastTheWriteBufferKeepEveryByte) {
 // ---- Failures ----
 
 // The line the failed-operation stop would show for the failure.
-std::string stopLine(const FileFailure& failure) {
+std::string stopLine(const dos::FileFailure& failure) {
   return dos::runtimeErrorLine(failure.error,
                                std::string(failure.operation) + " " + std::string(failure.file));
 }
 
 TEST_F(ReportFiles, FirstReportThatCannotBeMadeStopsBeforeTheSecond) {
   ASSERT_EQ(mkdir("SKORV.RPT", 0755), 0);
-  const FileFailure f = createReports(reports, {});
+  const dos::FileFailure f = createReports(reports, {});
   EXPECT_EQ(f.error, dos::kAccessDenied);
   EXPECT_EQ(f.operation, "create");
   EXPECT_EQ(f.file, "SKORV.RPT");
@@ -311,7 +311,7 @@ TEST_F(ReportFiles, FirstReportThatCannotBeMadeStopsBeforeTheSecond) {
 TEST_F(ReportFiles, SecondReportThatCannotBeMadeLeavesBothAsTheyWere) {
   put("SKORV.RPT", "last run's");
   putReadOnly("SKORVOFF.RPT", "old");
-  const FileFailure f = createReports(reports, {});
+  const dos::FileFailure f = createReports(reports, {});
   EXPECT_EQ(f.error, dos::kAccessDenied);
   EXPECT_EQ(f.operation, "create");
   EXPECT_EQ(f.file, "SKORVOFF.RPT");
@@ -358,7 +358,7 @@ TABLE_TEST_F(ReportFiles, FullDisk, AWriteThatFailsIsTheFailedOperationStop, kFu
   ASSERT_TRUE(full.ok);
   const UserRecord user = sampleUser();
   // Enough entries to pass the write buffer, so a write itself fails.
-  FileFailure f;
+  dos::FileFailure f;
   int written = 0;
   for (; written < 100000 && !f.failed(); ++written) {
     f = c.violations ? writeViolationEntry(reports, user, 10)
@@ -375,7 +375,7 @@ TEST_F(ReportFiles, ALineThatCannotBeWrittenIsReportedAtTheClose) {
   const FileSizeLimit full(0);
   ASSERT_TRUE(full.ok);
   ASSERT_FALSE(writeUpgradeNote(reports).failed()) << "still in the buffer";
-  const FileFailure f = closeReports(reports);
+  const dos::FileFailure f = closeReports(reports);
   EXPECT_EQ(f.error, 101);
   EXPECT_EQ(stopLine(f), "Runtime error 101 at close SKORV.RPT.") << "the heading fails first";
 }
@@ -385,7 +385,7 @@ TEST_F(ReportFiles, TheSecondCloseReportsItsOwnFailure) {
   const FileSizeLimit full(0);
   ASSERT_TRUE(full.ok);
   ASSERT_FALSE(writeUpgradeNote(reports).failed());
-  const FileFailure f = closeReports(reports);
+  const dos::FileFailure f = closeReports(reports);
   EXPECT_EQ(f.error, 101);
   EXPECT_EQ(stopLine(f), "Runtime error 101 at close SKORVOFF.RPT.");
 }

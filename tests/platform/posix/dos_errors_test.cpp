@@ -44,7 +44,7 @@ Error writeBeyondLimit(rlim_t limit, size_t bytes, bool closeInsteadOfFlush) {
   const rlimit fileSize{limit, limit};
   if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return -1;
   File f;
-  if (const Error e = create(f, "OUT.DAT"); e != kOk) return e;
+  if (const Error e = createFresh(f, "OUT.DAT"); e != kOk) return e;
   const Bytes data(bytes, 0x5A);
   if (const Error e = write(f, data); e != kOk) return e;
   if (closeInsteadOfFlush) return close(f);

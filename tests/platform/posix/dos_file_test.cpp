@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 #include "tests/platform/dos_operations.h"
 #include "tests/support/raw_files_test.h"
 
@@ -57,7 +58,7 @@ TEST_F(DosFile, FileThatIsNotARegularOneIsRefusedWithoutWaiting) {
   };
   for (const auto& c : cases) {
     c.make();
-    for (const Operation& operation : {kOpenExisting, kOpenForReading, kCreate})
+    for (const Operation& operation : {kOpenExisting, kOpenForReading, kReplace})
       EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << c.label;
     std::filesystem::remove("USER.CTL");
     std::filesystem::remove("FIFO");
@@ -77,16 +78,17 @@ TEST_F(DosFile, OpeningThroughASymbolicLinkIsKnown) {
 }
 
 // A symbolic link to a guarded file is another name of it (a hard link: the contract tests).
-TEST_F(DosFile, CreateRefusesAGuardedFileThroughASymbolicLink) {
+TEST_F(DosFile, AReplacementRefusesAGuardedFileThroughASymbolicLink) {
   put("USER.CTL", "users");
   FileIdentity userFile;
   ASSERT_EQ(identityOf("USER.CTL", userFile), kOk);
   const std::vector<FileIdentity> guarded = {userFile};
   ASSERT_EQ(symlink("USER.CTL", "SOFT.RPT"), 0);
-  File f;
-  EXPECT_EQ(create(f, "SOFT.RPT", guarded), kAccessDenied);
-  EXPECT_EQ(f.fd, -1);
+  Replacement refused;
+  EXPECT_EQ(beginReplacement(refused, "SOFT.RPT", "$$SOFT.RPT", guarded), kAccessDenied);
+  EXPECT_EQ(refused.file.fd, -1);
   EXPECT_EQ(text("USER.CTL"), "users");
+  EXPECT_FALSE(std::filesystem::exists("$$SOFT.RPT"));
 }
 
 // A fresh file is its owner's alone until it is given the mode of the file it stands in for; as
@@ -149,7 +151,7 @@ static_assert(!std::is_copy_constructible_v<File> && !std::is_copy_assignable_v<
 
 TEST_F(DosFile, AMovedFileIsOwnedByItsNewHolderAlone) {
   File first;
-  ASSERT_EQ(create(first, "MOVED.TXT"), kOk);
+  ASSERT_EQ(createFresh(first, "MOVED.TXT"), kOk);
   ASSERT_EQ(write(first, "held"), kOk);
   File second = std::move(first);
   EXPECT_EQ(first.fd, -1);
@@ -164,7 +166,7 @@ TEST_F(DosFile, AFileThatGoesUnclosedClosesItsDescriptorAndWritesNothingBuffered
   int fd = -1;
   {
     File f;
-    ASSERT_EQ(create(f, "LEFT.TXT"), kOk);
+    ASSERT_EQ(createFresh(f, "LEFT.TXT"), kOk);
     ASSERT_EQ(write(f, "buffered"), kOk);
     fd = f.fd;
   }
@@ -172,24 +174,26 @@ TEST_F(DosFile, AFileThatGoesUnclosedClosesItsDescriptorAndWritesNothingBuffered
   EXPECT_EQ(text("LEFT.TXT"), "");
 }
 
-TEST_F(DosFile, CreateOverAnotherCaseReusesAndTruncatesThatEntry) {
+TEST_F(DosFile, AReplacementOfAnotherCaseTakesThatEntry) {
   put("user.ctl", "an older and longer user file");
-  File f;
-  ASSERT_EQ(create(f, "USER.CTL"), kOk);
-  EXPECT_EQ(f.entry, "user.ctl");
-  EXPECT_EQ(f.size, 0u);
-  EXPECT_TRUE(atEnd(f));
-  EXPECT_EQ(write(f, std::string_view("new")), kOk);
-  EXPECT_EQ(close(f), kOk);
+  Replacement r;
+  ASSERT_EQ(beginReplacement(r, "USER.CTL", "$$USER.TMP"), kOk);
+  EXPECT_EQ(r.target, "user.ctl");
+  EXPECT_EQ(r.file.size, 0u);
+  EXPECT_TRUE(atEnd(r.file));
+  EXPECT_EQ(write(r.file, std::string_view("new")), kOk);
+  EXPECT_EQ(close(r.file), kOk);
+  EXPECT_EQ(putInPlace(r), kOk);
   EXPECT_EQ(listing(), std::vector<std::string>{"user.ctl"});
   EXPECT_EQ(text("user.ctl"), "new");
 }
 
-TEST_F(DosFile, CreateMakesANewFileWithTheUmaskApplied) {
+TEST_F(DosFile, ANewFileInPlaceHasTheUmaskApplied) {
   const mode_t saved = umask(022);
-  File f;
-  EXPECT_EQ(create(f, "SKORV.RPT"), kOk);
-  EXPECT_EQ(close(f), kOk);
+  Replacement r;
+  EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
+  EXPECT_EQ(close(r.file), kOk);
+  EXPECT_EQ(putInPlace(r), kOk);
   struct stat status {};
   ASSERT_EQ(stat("SKORV.RPT", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
@@ -198,10 +202,11 @@ TEST_F(DosFile, CreateMakesANewFileWithTheUmaskApplied) {
 
 TEST_F(DosFile, AFileCreatedReadOnlyByTheUmaskIsStillWrittenByItsCreator) {
   const mode_t saved = umask(0222);
-  File f;
-  EXPECT_EQ(create(f, "SKORV.RPT"), kOk);
-  EXPECT_EQ(writeTextLine(f, "report"), kOk);
-  EXPECT_EQ(close(f), kOk);
+  Replacement r;
+  EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
+  EXPECT_EQ(writeTextLine(r.file, "report"), kOk);
+  EXPECT_EQ(close(r.file), kOk);
+  EXPECT_EQ(putInPlace(r), kOk);
   umask(saved);
   EXPECT_EQ(text("SKORV.RPT"), "report\r\n");
 }
@@ -327,7 +332,7 @@ TEST_F(DosFile, WritesOfEverySizeRoundTripByteExact) {
       if (pattern == std::vector<size_t>{1} && total > kBuffer + 1) continue;  // slow, adds nothing
       const Bytes all = randomBytes(total, ++seed);
       File f;
-      ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+      ASSERT_EQ(createFresh(f, "$$USER!.CTL"), kOk);
       for (size_t at = 0, turn = 0; at < total; ++turn) {
         const size_t n = std::min(pattern[turn % pattern.size()], total - at);
         ASSERT_EQ(write(f, std::span(all).subspan(at, n)), kOk) << total << " at " << at;
@@ -353,7 +358,7 @@ TEST_F(DosFile, WriteSpaceFillsTheFileLikeWrite) {
   const size_t count = 3 * kBuffer / kRecord + 5;
   const Bytes all = randomBytes(count * kRecord, 99);
   File f;
-  ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+  ASSERT_EQ(createFresh(f, "$$USER!.CTL"), kOk);
   size_t placed = 0;
   size_t refused = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -400,7 +405,7 @@ TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
   constexpr uint64_t kReserved = 8 * kBuffer;
   const Bytes all = randomBytes(kReserved, 7);
   File f;
-  ASSERT_EQ(create(f, "$$USER!.CTL"), kOk);
+  ASSERT_EQ(createFresh(f, "$$USER!.CTL"), kOk);
   ASSERT_EQ(write(f, std::span(all).first(kRecord)), kOk);
   ASSERT_EQ(flush(f), kOk);
   const uint64_t before = allocatedBytes(f);
@@ -421,7 +426,7 @@ TEST_F(DosFile, ReservedSpaceIsAllocatedWithoutChangingTheFile) {
 TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
   const Bytes all = randomBytes(3 * kBuffer + 5, 8);
   File f;
-  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  ASSERT_EQ(createFresh(f, "SKORV.RPT"), kOk);
   if (!reservesSpace(f)) GTEST_SKIP() << "no reservations here";
   uint64_t mostAhead = 0;
   for (size_t at = 0; at < all.size(); at += kRecord) {
@@ -462,7 +467,7 @@ TEST_F(DosFile, WriteSpaceUpToHoldsOnlyWhatIsCommitted) {
   const Bytes all = randomBytes(count * kLimit, 7);
   std::mt19937 rng(11);
   File f;
-  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  ASSERT_EQ(createFresh(f, "SKORV.RPT"), kOk);
   const std::string_view heading = "heading";
   ASSERT_EQ(write(f, heading), kOk);  // the buffer is allocated at the first write
   Bytes expected(heading.begin(), heading.end());
@@ -496,7 +501,7 @@ TEST_F(DosFile, WriteSpaceUpToHoldsOnlyWhatIsCommitted) {
 
 TEST_F(DosFile, WriteSpaceUpToBeforeTheFirstWriteIsRefused) {
   File f;
-  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  ASSERT_EQ(createFresh(f, "SKORV.RPT"), kOk);
   EXPECT_TRUE(writeSpaceUpTo(f, 1).empty()) << "the buffer is allocated at the first write";
   ASSERT_EQ(write(f, std::string_view("x")), kOk);
   EXPECT_EQ(writeSpaceUpTo(f, 1).size(), 1u);
@@ -526,7 +531,7 @@ TEST_F(DosFile, CommittedSpaceAfterReadLandsAtTheReadPosition) {
 
 TEST_F(DosFile, SmallWritesWaitInTheBufferUntilFlush) {
   File f;
-  ASSERT_EQ(create(f, "SKORV.BBS"), kOk);
+  ASSERT_EQ(createFresh(f, "SKORV.BBS"), kOk);
   ASSERT_EQ(writeTextLine(f, "line one"), kOk);
   ASSERT_EQ(writeTextLine(f, ""), kOk);
   EXPECT_EQ(text("SKORV.BBS"), "");
@@ -584,7 +589,7 @@ TEST_F(DosFile, AFileThatIsNotOpenIsError103) {
 
 TEST_F(DosFile, CloseReleasesTheDescriptor) {
   File f;
-  ASSERT_EQ(create(f, "SKORV.RPT"), kOk);
+  ASSERT_EQ(createFresh(f, "SKORV.RPT"), kOk);
   const int fd = f.fd;
   ASSERT_EQ(write(f, std::string_view("report")), kOk);
   EXPECT_EQ(close(f), kOk);

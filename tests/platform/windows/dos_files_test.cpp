@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/dos/windows/system_files.h"
 #include "tests/support/raw_files_test.h"
 
@@ -40,8 +41,10 @@ class WindowsFiles : public test_support::RawFilesTest {};
 TEST_F(WindowsFiles, DevicesAreRefused) {
   File f;
   EXPECT_EQ(openExisting(f, "NUL"), kAccessDenied);
-  EXPECT_EQ(create(f, "NUL"), kAccessDenied);
   EXPECT_EQ(f.fd, -1);
+  Replacement r;
+  EXPECT_EQ(beginReplacement(r, "NUL", "$$NUL.TMP"), kAccessDenied);
+  EXPECT_EQ(r.file.fd, -1);
 }
 
 TEST_F(WindowsFiles, NoFileLivesWithoutANameSoTheNamedOneIsUsed) {

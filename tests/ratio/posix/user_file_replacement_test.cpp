@@ -28,7 +28,7 @@ std::string userFileBytes(size_t count, uint32_t seed) {
 }
 
 // The line the failed-operation stop would show for the failure.
-std::string stopLine(const FileFailure& failure) {
+std::string stopLine(const dos::FileFailure& failure) {
   return dos::runtimeErrorLine(failure.error,
                                std::string(failure.operation) + " " + std::string(failure.file));
 }
@@ -97,7 +97,7 @@ struct ReplacementTest : ::testing::Test {
 
   // The swap once USER.CTL is closed.
   SwapEnd swap(const dos::File& userFile, TemporaryUserFile& temporary) {
-    if (FileFailure f = closeTemporaryUserFile(temporary); f.failed()) return {f};
+    if (dos::FileFailure f = closeTemporaryUserFile(temporary); f.failed()) return {f};
     return replaceUserFile(temporary, userFile);
   }
 
@@ -350,7 +350,7 @@ TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
     writeWholeFile("USER.CTL", old);
     c.block();
     std::string rewritten;
-    const FileFailure failure = rewrite(rewritten).failure;
+    const dos::FileFailure failure = rewrite(rewritten).failure;
     EXPECT_EQ(failure.error, dos::kAccessDenied);
     EXPECT_EQ(stopLine(failure), c.stop);
 
@@ -366,7 +366,7 @@ TEST_F(ReplacementTest, FailedSecondRenameLeavesBackupAndCompleteNewFile) {
   writeWholeFile("USER.CTL", old);
   writeWholeFile("user.ctl", "another spelling");
   std::string rewritten;
-  const FileFailure failure = rewrite(rewritten).failure;
+  const dos::FileFailure failure = rewrite(rewritten).failure;
   EXPECT_EQ(failure.error, dos::kAccessDenied);
   EXPECT_EQ(stopLine(failure), "Runtime error 005 at rename $$USER!.CTL.");
 

@@ -1,0 +1,209 @@
+// The DOS rules of opening, creating, erasing and renaming, written once over the primitives of
+// whichever file system is in use.
+#include <string>
+#include <utility>
+
+#include "platform/dos/dos_entries.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/system_file_system.h"
+
+namespace dos {
+namespace {
+
+FileSystem* inUse = nullptr;
+
+// A regular file without any write permission bit: read-only for everyone, root too.
+bool isReadOnly(const FileIdentity& identity) {
+  return (identity.mode & 0222) == 0;
+}
+
+void adopt(File& file, const OpenedFile& opened, std::string_view name, std::string entry) {
+  file = File{};
+  file.fd = opened.handle;
+  file.name = std::string(name);
+  file.entry = std::move(entry);
+  file.identity = opened.identity;
+  file.throughLink = opened.throughLink;
+  file.size = opened.identity.size;
+}
+
+// Opens the regular file the name means; one to be written must not be read-only (5), which the
+// system itself does not refuse to root.
+Error openResolved(File& file, std::string_view name, bool writing) {
+  std::string entry = resolveName(name);
+  OpenedFile opened;
+  if (const Error e = fileSystem().openRegular(entry, writing, opened); e != kOk) return e;
+  if (writing && isReadOnly(opened.identity)) {
+    (void)fileSystem().close(opened.handle);
+    return kAccessDenied;
+  }
+  adopt(file, opened, name, std::move(entry));
+  return kOk;
+}
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem system;
+  return system;
+}
+
+FileSystem& fileSystem() {
+  return inUse != nullptr ? *inUse : systemFileSystem();
+}
+
+UseFileSystem::UseFileSystem(FileSystem& used) : previous_(inUse) {
+  inUse = &used;
+}
+
+UseFileSystem::~UseFileSystem() {
+  inUse = previous_;
+}
+
+void releaseDescriptor(int fd) {
+  (void)fileSystem().close(fd);
+}
+
+void listDirectory(const std::function<void(std::string_view name)>& each) {
+  (void)fileSystem().listDirectory(each);
+}
+
+bool entryExists(std::string_view name) {
+  EntryStatus status;
+  return fileSystem().lookUp(std::string(name), false, status) == kOk;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (held >= 0) fileSystem().unlockDirectory(held);
+}
+
+LockResult lockCurrentDirectory(DirectoryLock& lock) {
+  if (lock.held >= 0) return LockResult::kLocked;
+  return fileSystem().lockDirectory(lock.held);
+}
+
+Error openExisting(File& file, std::string_view name) {
+  return openResolved(file, name, true);
+}
+
+Error openForReading(File& file, std::string_view name) {
+  return openResolved(file, name, false);
+}
+
+Error createFresh(File& file, std::string_view name) {
+  const std::string entry = resolveName(name);
+  EntryStatus present;
+  if (const Error e = fileSystem().lookUp(entry, false, present); e == kOk) {
+    if (present.kind == EntryKind::kDirectory ||
+        (present.kind == EntryKind::kRegular && isReadOnly(present.identity))) {
+      return kAccessDenied;
+    }
+    // A link goes as a link, never its target.
+    if (const Error e2 = fileSystem().removeEntry(entry); e2 != kOk && e2 != kFileNotFound) {
+      return e2;
+    }
+  } else if (e != kFileNotFound) {
+    return e;
+  }
+  // Whatever appears under the name meanwhile is not written through: the creation fails.
+  OpenedFile opened;
+  if (const Error e = fileSystem().createExclusive(entry, opened); e != kOk) return e;
+  adopt(file, opened, name, entry);
+  return kOk;
+}
+
+bool createUnnamed(File& file, std::string_view name) {
+  OpenedFile opened;
+  if (fileSystem().createUnnamed(opened) != kOk) return false;
+  adopt(file, opened, name, std::string());
+  file.unnamed = true;
+  return true;
+}
+
+Error linkUnnamed(File& file, std::string_view name) {
+  if (file.fd < 0 || !file.unnamed) return kFileNotOpen;
+  std::string entry(name);
+  if (const Error e = fileSystem().linkUnnamed(file.fd, entry); e != kOk) return e;
+  file.entry = std::move(entry);
+  file.unnamed = false;
+  return kOk;
+}
+
+Error copyOwnerAndMode(File& file, const FileIdentity& model) {
+  if (file.fd < 0) return kFileNotOpen;
+  return fileSystem().giveOwnerAndMode(file.fd, model);
+}
+
+Error applyCreationMode(File& file) {
+  if (file.fd < 0) return kFileNotOpen;
+  return fileSystem().giveCreationMode(file.fd);
+}
+
+Error copyKeptAttributes(std::string_view from, std::string_view to) {
+  return fileSystem().copyKeptAttributes(resolveName(from), resolveName(to));
+}
+
+Error refreshIdentity(File& file) {
+  if (file.fd < 0) return kFileNotOpen;
+  if (const Error e = fileSystem().status(file.fd, file.identity); e != kOk) return e;
+  file.size = file.identity.size;
+  return kOk;
+}
+
+Error identityOf(std::string_view name, FileIdentity& identity) {
+  EntryStatus status;
+  if (const Error e = fileSystem().lookUp(resolveName(name), true, status); e != kOk) return e;
+  identity = status.identity;
+  return kOk;
+}
+
+Error pathReached(const File& file, std::string& path) {
+  if (!file.throughLink) {
+    path = file.entry;
+    return kOk;
+  }
+  // The file itself, by its handle: not the link, which may have changed since.
+  return fileSystem().pathOf(file.fd, file.entry, path);
+}
+
+void reserveSpace(File& file, uint64_t bytes) {
+  const uint64_t from = std::max(file.size, file.reservedTo);
+  if (file.fd < 0 || bytes <= from) return;
+  // Asked once: a file system without reservations is not asked again for the same blocks.
+  file.reservedTo = bytes;
+  // A failure changes nothing for the writes.
+  if (fileSystem().reserve(file.fd, from, bytes - from)) file.reservedBeyondSize = true;
+}
+
+Error erase(std::string_view name) {
+  const std::string entry = resolveName(name);
+  EntryStatus status;
+  if (const Error e = fileSystem().lookUp(entry, true, status); e != kOk) return e;
+  if (status.kind == EntryKind::kRegular && isReadOnly(status.identity)) return kAccessDenied;
+  return fileSystem().removeEntry(entry);
+}
+
+Error renameNoReplace(std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  EntryStatus status;
+  if (const Error e = fileSystem().lookUp(source, false, status); e != kOk) return e;
+  const std::string target(to);
+  const std::vector<std::string> present = entriesMatching(to);
+  for (const std::string& entry : present) {
+    if (entry != source) return kAccessDenied;
+  }
+  // The only entry of that name is the source itself: a change of case.
+  if (!present.empty()) return fileSystem().renameReplacing(source, target);
+  return fileSystem().renameNoReplace(source, target);
+}
+
+Error renameReplacing(std::string_view from, std::string_view to) {
+  return fileSystem().renameReplacing(resolveName(from), resolveName(to));
+}
+
+Error syncDirectory(std::string_view directory) {
+  return fileSystem().syncDirectory(std::string(directory));
+}
+
+}  // namespace dos

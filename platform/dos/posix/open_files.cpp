@@ -1,0 +1,251 @@
+// The POSIX primitives of open files: opening, creating, the identity, reading, writing, syncing
+// and the attributes kept.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/posix/system_files.h"
+#include "platform/dos/system_file_system.h"
+
+namespace dos {
+namespace {
+
+// A reservation is made only on a disk with this many times the room asked for, and more.
+constexpr uint64_t kReserveRoomFactor = 4;
+constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
+
+// Board files are opened without waiting: a FIFO or a device of the name opens at once (and is
+// then refused), where a plain open would wait for a writer or a carrier. A regular file ignores
+// the flag.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// A symbolic link is followed only when this process's account or root made it: one that
+// another account able to write the board made could point where that account may not write.
+bool trustedLink(const struct stat& link) {
+  return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+// Closes the descriptor and fails with `err`: -1 with errno set.
+int failWith(int fd, int err) {
+  if (fd >= 0) ::close(fd);
+  errno = err;
+  return -1;
+}
+
+// A descriptor by path alone (O_PATH: nothing is opened, no device or FIFO acts) of the regular
+// file the entry means: the entry itself, or what a trusted symbolic link there points to, the
+// link checked to be still the one looked at. `throughLink` tells whether the entry is a link.
+// -1 with errno on failure: EACCES for a link not trusted or a file that is not a regular one.
+int regularFileByPath(const std::string& entry, bool& throughLink) {
+  const int itself = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat link {};
+  if (itself < 0 || ::fstat(itself, &link) != 0) return failWith(itself, errno);
+  throughLink = S_ISLNK(link.st_mode);
+  int path = itself;
+  if (throughLink) {
+    ::close(itself);
+    if (!trustedLink(link)) return failWith(-1, EACCES);
+    path = ::open(entry.c_str(), O_PATH | O_CLOEXEC);
+    if (path < 0) return -1;
+    struct stat now {};
+    if (::fstatat(AT_FDCWD, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != link.st_dev || now.st_ino != link.st_ino) {
+      return failWith(path, EACCES);  // swapped for another link meanwhile
+    }
+  }
+  struct stat status {};
+  if (::fstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return failWith(path, EACCES);
+  return path;
+}
+
+// Opens the entry with `flags` only when it is a regular file, without ever opening anything
+// else: the file is found by path alone, then opened through that descriptor (the same file, not
+// the name again). Without /proc the name is opened again and must still be the same file. -1
+// with errno on failure.
+int openRegularDescriptor(const std::string& entry, int flags, bool& throughLink) {
+  const int path = regularFileByPath(entry, throughLink);
+  if (path < 0) return -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(path);
+  int fd = ::open(self.c_str(), flags | kOpenFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(entry.c_str(), flags | kOpenFlags);
+    struct stat found {};
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(path, &found) != 0 || ::fstat(fd, &opened) != 0 ||
+                    opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)) {
+      ::close(fd);
+      return failWith(path, EACCES);
+    }
+  }
+  if (fd < 0) return failWith(path, errno);
+  ::close(path);
+  return fd;
+}
+
+// Takes the identity of a descriptor just opened, or closes it and refuses anything but a regular
+// file (5).
+Error opened(int fd, bool throughLink, OpenedFile& file) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const Error error = fromErrno(errno);
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  file = {.handle = fd, .identity = identityFrom(status), .throughLink = throughLink};
+  return kOk;
+}
+
+// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE, some
+// network disks), or keeps only some of them.
+bool keepsNoSuchAttribute(int err) {
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+}
+
+// Gives the open file the permission bits. Where the file system cannot keep them, the file keeps
+// what it has: not a failure.
+Error applyMode(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) == 0) return kOk;
+  return keepsNoSuchAttribute(errno) ? kOk : fromErrno(errno);
+}
+
+}  // namespace
+
+Error SystemFileSystem::openRegular(const std::string& entry, bool writing, OpenedFile& file) {
+  bool throughLink = false;
+  const int fd = openRegularDescriptor(entry, writing ? O_RDWR : O_RDONLY, throughLink);
+  if (fd < 0) return fromErrno(errno);
+  return opened(fd, throughLink, file);
+}
+
+Error SystemFileSystem::createExclusive(const std::string& entry, OpenedFile& file) {
+  const int fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0600);
+  if (fd < 0) return fromErrno(errno);
+  return opened(fd, false, file);
+}
+
+Error SystemFileSystem::createUnnamed(OpenedFile& file) {
+  const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return fromErrno(errno);
+  return opened(fd, false, file);
+}
+
+Error SystemFileSystem::linkUnnamed(int handle, const std::string& entry) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, entry.c_str(), AT_SYMLINK_FOLLOW);
+  // Without /proc, a descriptor is linked by itself (which takes root's privilege).
+  if (linked != 0 && errno == ENOENT) {
+    linked = ::linkat(handle, "", AT_FDCWD, entry.c_str(), AT_EMPTY_PATH);
+  }
+  return linked == 0 ? kOk : fromErrno(errno);
+}
+
+Error SystemFileSystem::status(int handle, FileIdentity& identity) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return fromErrno(errno);
+  identity = identityFrom(status);
+  return kOk;
+}
+
+Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t offset,
+                               size_t& got) {
+  for (;;) {
+    const ssize_t n = ::pread(handle, data, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<size_t>(n);
+      return kOk;
+    }
+    if (errno != EINTR) return fromErrno(errno);
+  }
+}
+
+Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(handle, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || done > 0) {
+      return kDiskFull;
+    } else {
+      return fromErrno(errno);
+    }
+  }
+  return kOk;
+}
+
+Error SystemFileSystem::setSize(int handle, uint64_t size) {
+  return ::ftruncate(handle, static_cast<off_t>(size)) == 0 ? kOk : fromErrno(errno);
+}
+
+// Where the disk could fill up, a reservation would only change which file meets the full disk
+// first: then none is made.
+bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
+  struct statvfs disk {};
+  if (::fstatvfs(handle, &disk) != 0 ||
+      disk.f_bavail < (kReserveRoomFactor * length + kReserveRoomSpare) / disk.f_frsize) {
+    return false;
+  }
+  return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                     static_cast<off_t>(length)) == 0;
+}
+
+Error SystemFileSystem::syncFile(int handle) {
+  return ::fsync(handle) == 0 ? kOk : fromErrno(errno);
+}
+
+Error SystemFileSystem::close(int handle) {
+  // EINTR reports nothing lost.
+  if (::close(handle) != 0 && errno != EINTR) return fromErrno(errno);
+  return kOk;
+}
+
+Error SystemFileSystem::giveOwnerAndMode(int handle, const FileIdentity& model) {
+  struct stat now {};
+  if (::fstat(handle, &now) != 0) return fromErrno(errno);
+  if (model.owner != now.st_uid || model.group != now.st_gid) {
+    if (::fchown(handle, model.owner, model.group) != 0) {
+      if (!keepsNoSuchAttribute(errno)) return fromErrno(errno);
+      // Only root gives a file away; the group alone is given where this account belongs to it,
+      // and stays as it is otherwise (so also where the file system keeps no owners).
+      [[maybe_unused]] const int given = ::fchown(handle, static_cast<uid_t>(-1), model.group);
+    }
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  return applyMode(handle, model.mode);
+}
+
+Error SystemFileSystem::giveCreationMode(int handle) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return applyMode(handle, 0666 & ~mask);
+}
+
+// The owner, group and permission bits are all a POSIX file keeps here (giveOwnerAndMode).
+Error SystemFileSystem::copyKeptAttributes(const std::string&, const std::string&) {
+  return kOk;
+}
+
+Error SystemFileSystem::pathOf(int handle, const std::string& entry, std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  char* real = ::realpath(self.c_str(), nullptr);
+  // Without /proc, the link is followed again.
+  if (real == nullptr && errno == ENOENT) real = ::realpath(entry.c_str(), nullptr);
+  if (real == nullptr) return fromErrno(errno);
+  path = real;
+  std::free(real);
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,144 @@
+// A board before a rewriting night and before install's E, both programs run in this process on
+// whatever file system is in use, and what must hold of every state the board's files are found
+// in afterwards: nothing is ever lost, and a success is on the disk.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/board_files.h"
+#include "common/config_record.h"
+#include "common/console.h"
+#include "platform/graphics/graphics_memory_display.h"
+#include "ratio/run_driver.h"
+#include "setup/settings_file.h"
+#include "tests/support/disks/memory_disk.h"
+#include "tests/support/scripted_device.h"
+#include "title/title_screen.h"
+#include "tools/sample_board.h"
+
+namespace skorv::board_states {
+
+// A directory as names and what each file holds.
+using Image = std::map<std::string, std::string>;
+
+inline std::string asText(const auto& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Last night's board: settings with both automatic modes and the bulletins on, a few dozen users
+// of every kind, the backup, reports and bulletins of the night before.
+inline Image lastNight() {
+  return {{kConfigFileName, asText(encodeConfig(sample::sampleConfig()))},
+          {kUserFileName, asText(sample::userFileBytes(sample::sampleUsers()))},
+          {kBackupUserFileName, "the user file of the night before"},
+          {kViolationReportName, "last night's violators\r\n"},
+          {kReinstatementReportName, "last night's reinstated\r\n"},
+          {kPlainBulletinName, "last night's bulletin\r\n"},
+          {kColourBulletinName, "last night's colour bulletin\r\n"}};
+}
+
+// The settings install's E writes over those of lastNight.
+inline ConfigRecord newSettings() {
+  ConfigRecord config = sample::sampleConfig();
+  config.ratioKind = 'B';
+  config.createBulletin = 0;
+  return config;
+}
+
+// skorv over the current directory, the title on a display in memory, no pause; its exit code.
+inline int runNight() {
+  ScriptedDevice device;
+  Console console = makeConsole(device.device());
+  gfx::MemoryDisplay display;
+  gfx::Graphics graphics = makeTitleGraphics(console);
+  gfx::attachMemoryDisplay(graphics, display);
+  return runSkorv(console, std::move(graphics));
+}
+
+// install's E over the current directory; its exit code.
+inline int runInstallE() {
+  ScriptedDevice device;
+  Console console = makeConsole(device.device());
+  return writeSettings(console, newSettings()).exitCode;
+}
+
+// A disk in memory holding the files, synced.
+inline dos::MemoryDisk diskWith(const Image& files) {
+  dos::MemoryDisk disk;
+  for (const auto& [name, bytes] : files) disk.put(name, bytes);
+  return disk;
+}
+
+inline std::optional<std::string> fileIn(const Image& image, const std::string& name) {
+  const auto found = image.find(name);
+  if (found == image.end()) return std::nullopt;
+  return found->second;
+}
+
+// The output files of a night and the temporaries they are written as.
+inline constexpr std::pair<const char*, const char*> kOutputs[] = {
+    {kViolationReportName, kTemporaryViolationReportName},
+    {kReinstatementReportName, kTemporaryReinstatementReportName},
+    {kPlainBulletinName, kTemporaryPlainBulletinName},
+    {kColourBulletinName, kTemporaryColourBulletinName},
+};
+
+// What is wrong with `state`, found after a night that began from `before` and that, run to its
+// end, leaves `after`; empty when nothing is. It holds when:
+// - the settings are as they were;
+// - USER.CTL is the old file (the old backup still there or erased), or the new one with
+//   USER.OLX the old one, or between the renames USER.OLX the old one and $$USER!.CTL the new;
+// - before the swap every report and bulletin is last night's; after it, each is the new one, or
+//   last night's with its temporary the complete new one (the README's rename to finish);
+// - a run that reported success (`succeeded`) is the whole new night.
+inline std::string nightWrongIn(const Image& state, const Image& before, const Image& after,
+                                bool succeeded) {
+  if (succeeded && state != after) return "the run reported success but the disk holds another";
+  if (fileIn(state, kConfigFileName) != fileIn(before, kConfigFileName)) {
+    return "the settings changed";
+  }
+  const auto users = fileIn(state, kUserFileName);
+  const auto backup = fileIn(state, kBackupUserFileName);
+  const auto oldUsers = fileIn(before, kUserFileName);
+  bool swapped = false;
+  if (users == oldUsers && (!backup || backup == fileIn(before, kBackupUserFileName))) {
+    swapped = false;
+  } else if (backup == oldUsers &&
+             (users == fileIn(after, kUserFileName) ||
+              (!users && fileIn(state, kTemporaryUserFileName) == fileIn(after, kUserFileName)))) {
+    swapped = true;
+  } else {
+    return "USER.CTL is neither the old user file nor the new one with USER.OLX the old";
+  }
+  for (const auto& [name, temporary] : kOutputs) {
+    const auto now = fileIn(state, name);
+    if (!swapped && now != fileIn(before, name)) {
+      return std::string(name) + " is not last night's, and the user file was not swapped";
+    }
+    if (swapped && now != fileIn(after, name) &&
+        (now != fileIn(before, name) || fileIn(state, temporary) != fileIn(after, name))) {
+      return std::string(name) + " is neither the new one nor last night's beside a whole new one";
+    }
+  }
+  return {};
+}
+
+// The same for install's E: SKORV.cfg is the old settings or the new ones, and the new ones once
+// E reported success.
+inline std::string settingsWrongIn(const Image& state, const Image& before, const Image& after,
+                                   bool succeeded) {
+  const auto now = fileIn(state, kConfigFileName);
+  if (succeeded && now != fileIn(after, kConfigFileName)) {
+    return "E reported success but the disk holds other settings";
+  }
+  if (now != fileIn(before, kConfigFileName) && now != fileIn(after, kConfigFileName)) {
+    return "SKORV.cfg is neither the old settings nor the new ones";
+  }
+  if (fileIn(state, kUserFileName) != fileIn(before, kUserFileName)) return "USER.CTL changed";
+  return {};
+}
+
+}  // namespace skorv::board_states

@@ -1,0 +1,75 @@
+// The power cut at every primitive of a rewriting night and of install's E, on a disk held in
+// memory: every state the disk may come back with, by the model of memory_disk.h, keeps the user
+// file and the settings whole and the outputs last night's or the new night's; a success is on
+// the disk whichever state it comes back in.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/reliability/board_states.h"
+#include "tests/support/disks/memory_disk.h"
+
+namespace skorv::board_states {
+namespace {
+
+using dos::MemoryDisk;
+
+using WrongIn = std::function<std::string(const Image& state, const Image& before,
+                                          const Image& after, bool succeeded)>;
+
+struct Walked {
+  size_t points = 0;  // power cuts tried
+  size_t states = 0;  // states checked over all of them
+};
+
+// Runs `program` once to its end, then again with the power cut after each of its primitives in
+// turn, and checks every state the disk may hold after each cut.
+Walked cutAtEveryPrimitive(const Image& before, const std::function<int()>& program,
+                           const WrongIn& wrongIn) {
+  Walked walked;
+  MemoryDisk whole = diskWith(before);
+  int exitCode = -1;
+  {
+    dos::UseFileSystem use(whole);
+    exitCode = program();
+  }
+  EXPECT_EQ(exitCode, 0) << "the run without a power cut";
+  const Image after = whole.now();
+  for (size_t cut = 1; cut <= whole.primitives(); ++cut) {
+    MemoryDisk disk = diskWith(before);
+    disk.cutPowerAfter(cut);
+    {
+      dos::UseFileSystem use(disk);
+      exitCode = program();
+    }
+    ++walked.points;
+    for (const Image& state : disk.statesAfterPowerCut()) {
+      ++walked.states;
+      const std::string wrong = wrongIn(state, before, after, exitCode == 0);
+      EXPECT_EQ(wrong, "") << "power cut after primitive " << cut << " of " << whole.primitives()
+                           << ", exit code " << exitCode;
+    }
+  }
+  return walked;
+}
+
+TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
+  const Walked walked = cutAtEveryPrimitive(lastNight(), runNight, nightWrongIn);
+  std::cout << "power cuts: " << walked.points << ", states: " << walked.states << '\n';
+  EXPECT_GT(walked.points, 0u);
+}
+
+TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
+  for (const bool firstTime : {false, true}) {
+    SCOPED_TRACE(firstTime ? "no settings yet" : "replacing the settings");
+    Image before = lastNight();
+    if (firstTime) before.erase(kConfigFileName);
+    const Walked walked = cutAtEveryPrimitive(before, runInstallE, settingsWrongIn);
+    std::cout << "power cuts: " << walked.points << ", states: " << walked.states << '\n';
+    EXPECT_GT(walked.points, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace skorv::board_states

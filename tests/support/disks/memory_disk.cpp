@@ -1,0 +1,301 @@
+#include "tests/support/disks/memory_disk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dos {
+namespace {
+
+constexpr uint32_t kNewFileMode = 0600;
+constexpr uint32_t kCreationMode = 0644;
+
+}  // namespace
+
+void MemoryDisk::put(const std::string& name, const std::string& bytes) {
+  Inode inode;
+  inode.data = inode.synced = bytes;
+  inode.identity = {.device = 1,
+                    .inode = inodes_.size() + 1,
+                    .size = bytes.size(),
+                    .modifiedNs = clock_,
+                    .changedNs = clock_,
+                    .owner = 0,
+                    .group = 0,
+                    .mode = kCreationMode};
+  ++clock_;
+  entries_[name] = durable_[name] = inodes_.size();
+  inodes_.push_back(std::move(inode));
+}
+
+MemoryDisk::Image MemoryDisk::now() const {
+  Image image;
+  for (const auto& [name, inode] : entries_) image[name] = inodes_[inode].data;
+  return image;
+}
+
+std::string MemoryDisk::contentAfterCut(const Inode& inode, DataKept kept) const {
+  if (kept == DataKept::kNone) return inode.synced;
+  if (kept == DataKept::kAll) return inode.data;
+  std::string content = inode.synced;
+  content.resize(inode.data.size(), '\0');
+  size_t nth = 0;
+  for (size_t block : inode.dirty) {
+    const size_t from = block * kBlockSize;
+    if (from >= content.size() || nth++ % 2 != 0) continue;
+    const size_t length = std::min(kBlockSize, content.size() - from);
+    content.replace(from, length, inode.data, from, length);
+  }
+  return content;
+}
+
+std::vector<MemoryDisk::Image> MemoryDisk::statesAfterPowerCut() const {
+  std::vector<Image> states;
+  std::map<std::string, size_t> directory = durable_;
+  for (size_t kept = 0;; ++kept) {
+    for (DataKept data : {DataKept::kNone, DataKept::kAll, DataKept::kEveryOtherBlock}) {
+      Image image;
+      for (const auto& [name, inode] : directory)
+        image[name] = contentAfterCut(inodes_[inode], data);
+      if (std::find(states.begin(), states.end(), image) == states.end()) states.push_back(image);
+    }
+    if (kept == pending_.size()) break;
+    const EntryChange& next = pending_[kept];
+    if (!next.from.empty()) directory.erase(next.from);
+    if (next.inode < 0) {
+      directory.erase(next.to);
+    } else {
+      directory[next.to] = static_cast<size_t>(next.inode);
+    }
+  }
+  return states;
+}
+
+bool MemoryDisk::powered() {
+  ++primitives_;
+  return cutAfter_ == 0 || primitives_ <= cutAfter_;
+}
+
+MemoryDisk::Inode* MemoryDisk::inodeOf(int handle, bool forWriting) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || (forWriting && !open->second.second)) return nullptr;
+  return &inodes_[open->second.first];
+}
+
+void MemoryDisk::change(EntryChange entryChange) {
+  if (!entryChange.from.empty()) entries_.erase(entryChange.from);
+  if (entryChange.inode < 0) {
+    entries_.erase(entryChange.to);
+  } else {
+    entries_[entryChange.to] = static_cast<size_t>(entryChange.inode);
+  }
+  pending_.push_back(std::move(entryChange));
+}
+
+void MemoryDisk::touch(Inode& inode, bool data) {
+  if (data) inode.identity.modifiedNs = clock_;
+  inode.identity.changedNs = clock_;
+  inode.identity.size = inode.data.size();
+  ++clock_;
+}
+
+Error MemoryDisk::listDirectory(const std::function<void(std::string_view name)>& each) {
+  if (!powered()) return kDriveNotReady;
+  for (const auto& entry : entries_) each(entry.first);
+  return kOk;
+}
+
+Error MemoryDisk::lookUp(const std::string& entry, bool, EntryStatus& status) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return kFileNotFound;
+  status = {.kind = EntryKind::kRegular, .identity = inodes_[found->second].identity};
+  return kOk;
+}
+
+Error MemoryDisk::openRegular(const std::string& entry, bool writing, OpenedFile& opened) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return kFileNotFound;
+  handles_[nextHandle_] = {found->second, writing};
+  opened = {
+      .handle = nextHandle_++, .identity = inodes_[found->second].identity, .throughLink = false};
+  return kOk;
+}
+
+size_t MemoryDisk::newInode(int& handle) {
+  Inode inode;
+  inode.identity = {.device = 1,
+                    .inode = inodes_.size() + 1,
+                    .size = 0,
+                    .modifiedNs = clock_,
+                    .changedNs = clock_,
+                    .owner = 0,
+                    .group = 0,
+                    .mode = kNewFileMode};
+  ++clock_;
+  inodes_.push_back(std::move(inode));
+  handle = nextHandle_++;
+  handles_[handle] = {inodes_.size() - 1, true};
+  return inodes_.size() - 1;
+}
+
+Error MemoryDisk::createUnnamed(OpenedFile& opened) {
+  if (!powered()) return kDriveNotReady;
+  const size_t inode = newInode(opened.handle);
+  opened.identity = inodes_[inode].identity;
+  opened.throughLink = false;
+  return kOk;
+}
+
+Error MemoryDisk::createExclusive(const std::string& entry, OpenedFile& opened) {
+  if (!powered()) return kDriveNotReady;
+  if (entries_.count(entry) != 0) return kAccessDenied;
+  const size_t inode = newInode(opened.handle);
+  opened.identity = inodes_[inode].identity;
+  opened.throughLink = false;
+  change({.from = {}, .to = entry, .inode = static_cast<int64_t>(inode)});
+  return kOk;
+}
+
+Error MemoryDisk::linkUnnamed(int handle, const std::string& entry) {
+  if (!powered()) return kDriveNotReady;
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) return kFileNotOpen;
+  if (entries_.count(entry) != 0) return kAccessDenied;
+  change({.from = {}, .to = entry, .inode = static_cast<int64_t>(open->second.first)});
+  return kOk;
+}
+
+Error MemoryDisk::status(int handle, FileIdentity& identity) {
+  if (!powered()) return kDriveNotReady;
+  const Inode* inode = inodeOf(handle);
+  if (inode == nullptr) return kFileNotOpen;
+  identity = inode->identity;
+  return kOk;
+}
+
+Error MemoryDisk::readAt(int handle, uint8_t* data, size_t size, uint64_t offset, size_t& got) {
+  if (!powered()) return kDriveNotReady;
+  const Inode* inode = inodeOf(handle);
+  if (inode == nullptr) return kFileNotOpen;
+  got = offset >= inode->data.size() ? 0 : std::min<size_t>(size, inode->data.size() - offset);
+  if (got != 0) std::memcpy(data, inode->data.data() + offset, got);
+  return kOk;
+}
+
+Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
+  if (!powered()) return kDriveNotReady;
+  Inode* inode = inodeOf(handle, true);
+  if (inode == nullptr) return kFileNotOpen;
+  if (bytes.empty()) return kOk;
+  if (inode->data.size() < offset + bytes.size()) inode->data.resize(offset + bytes.size(), '\0');
+  std::memcpy(inode->data.data() + offset, bytes.data(), bytes.size());
+  for (size_t block = offset / kBlockSize; block <= (offset + bytes.size() - 1) / kBlockSize;
+       ++block) {
+    inode->dirty.insert(block);
+  }
+  touch(*inode, true);
+  return kOk;
+}
+
+Error MemoryDisk::setSize(int handle, uint64_t size) {
+  if (!powered()) return kDriveNotReady;
+  Inode* inode = inodeOf(handle, true);
+  if (inode == nullptr) return kFileNotOpen;
+  inode->data.resize(size, '\0');
+  touch(*inode, true);
+  return kOk;
+}
+
+bool MemoryDisk::reserve(int, uint64_t, uint64_t) {
+  (void)powered();
+  return false;
+}
+
+Error MemoryDisk::syncFile(int handle) {
+  if (!powered()) return kDriveNotReady;
+  Inode* inode = inodeOf(handle);
+  if (inode == nullptr) return kFileNotOpen;
+  inode->synced = inode->data;
+  inode->dirty.clear();
+  return kOk;
+}
+
+Error MemoryDisk::close(int handle) {
+  const bool on = powered();
+  if (handles_.erase(handle) == 0) return kFileNotOpen;
+  return on ? kOk : kDriveNotReady;
+}
+
+Error MemoryDisk::giveOwnerAndMode(int handle, const FileIdentity& model) {
+  if (!powered()) return kDriveNotReady;
+  Inode* inode = inodeOf(handle);
+  if (inode == nullptr) return kFileNotOpen;
+  inode->identity.owner = model.owner;
+  inode->identity.group = model.group;
+  inode->identity.mode = model.mode;
+  touch(*inode, false);
+  return kOk;
+}
+
+Error MemoryDisk::giveCreationMode(int handle) {
+  return giveOwnerAndMode(handle, {.owner = 0, .group = 0, .mode = kCreationMode});
+}
+
+Error MemoryDisk::copyKeptAttributes(const std::string&, const std::string&) {
+  return powered() ? kOk : kDriveNotReady;
+}
+
+Error MemoryDisk::pathOf(int, const std::string& entry, std::string& path) {
+  if (!powered()) return kDriveNotReady;
+  path = entry;
+  return kOk;
+}
+
+Error MemoryDisk::removeEntry(const std::string& entry) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return kFileNotFound;
+  touch(inodes_[found->second], false);
+  change({.from = {}, .to = entry, .inode = -1});
+  return kOk;
+}
+
+Error MemoryDisk::renameNoReplace(const std::string& from, const std::string& to) {
+  if (!powered()) return kDriveNotReady;
+  if (entries_.count(from) == 0) return kFileNotFound;
+  if (entries_.count(to) != 0) return kAccessDenied;
+  return move(from, to);
+}
+
+Error MemoryDisk::renameReplacing(const std::string& from, const std::string& to) {
+  if (!powered()) return kDriveNotReady;
+  if (entries_.count(from) == 0) return kFileNotFound;
+  return move(from, to);
+}
+
+Error MemoryDisk::move(const std::string& from, const std::string& to) {
+  if (from == to) return kOk;
+  if (const auto replaced = entries_.find(to); replaced != entries_.end()) {
+    touch(inodes_[replaced->second], false);
+  }
+  change({.from = from, .to = to, .inode = static_cast<int64_t>(entries_.at(from))});
+  return kOk;
+}
+
+Error MemoryDisk::syncDirectory(const std::string&) {
+  if (!powered()) return kDriveNotReady;
+  durable_ = entries_;
+  pending_.clear();
+  return kOk;
+}
+
+LockResult MemoryDisk::lockDirectory(intptr_t& held) {
+  if (!powered()) return LockResult::kUnsupported;
+  held = 1;
+  return LockResult::kLocked;
+}
+
+void MemoryDisk::unlockDirectory(intptr_t) {}
+
+}  // namespace dos
