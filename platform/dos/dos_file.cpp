@@ -36,6 +36,20 @@ Error fill(File& file, size_t wanted) {
   return kOk;
 }
 
+// Writes every byte at `offset`. Stopping short (nothing written, or an error after some bytes):
+// 101.
+Error writeAll(const File& file, std::span<const uint8_t> bytes, uint64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    size_t written = 0;
+    const Error error = fileSystem().writeAt(file.fd, bytes.subspan(done), offset + done, written);
+    if (error != kOk) return done > 0 ? kDiskFull : error;
+    if (written == 0) return kDiskFull;
+    done += written;
+  }
+  return kOk;
+}
+
 // Copies bytes that fit into the write buffer.
 void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
   std::memcpy(takeBufferSpace(file, bytes.size()), bytes.data(), bytes.size());
@@ -78,7 +92,7 @@ Error write(File& file, std::span<const uint8_t> bytes) {
   }
   while (!bytes.empty()) {
     if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize) {
-      if (const Error error = fileSystem().writeAt(file.fd, bytes, file.position); error != kOk) {
+      if (const Error error = writeAll(file, bytes, file.position); error != kOk) {
         return error;
       }
       file.position += bytes.size();
@@ -120,8 +134,8 @@ Error flush(File& file) {
     reserveSpace(file, 2 * file.position);
   }
   const uint64_t offset = file.position - file.writeHeld;
-  const Error error = fileSystem().writeAt(
-      file.fd, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
+  const Error error =
+      writeAll(file, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
   // Written, or lost with the error reported: never written twice.
   file.writeHeld = 0;
   return error;

@@ -62,9 +62,9 @@ class FileSystem {
   virtual Error status(int handle, FileIdentity& identity) = 0;
   // Reads up to `size` bytes at `offset` into `data`; `got` is 0 at the end of the file.
   virtual Error readAt(int handle, uint8_t* data, size_t size, uint64_t offset, size_t& got) = 0;
-  // Writes every byte at `offset`. Stopping short (nothing written, or an error after some
-  // bytes): 101.
-  virtual Error writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) = 0;
+  // Writes some of the bytes at `offset`, `written` of them (0 for a disk that takes no more).
+  virtual Error writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                        size_t& written) = 0;
   // Gives the file this size, cutting or extending it.
   virtual Error setSize(int handle, uint64_t size) = 0;
   // Asks for disk space from `from` on, without changing the size; true when it was given.

@@ -104,6 +104,15 @@ Error opened(int fd, bool throughLink, OpenedFile& file) {
   return kOk;
 }
 
+// The call, again while a signal interrupts it.
+template <typename Call>
+ssize_t uninterrupted(Call call) {
+  for (;;) {
+    const ssize_t n = call();
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 // True for the refusal of a file system that keeps no owners or modes (FAT through FUSE, some
 // network disks), or keeps only some of them.
 bool keepsNoSuchAttribute(int err) {
@@ -157,31 +166,19 @@ Error SystemFileSystem::status(int handle, FileIdentity& identity) {
 
 Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t offset,
                                size_t& got) {
-  for (;;) {
-    const ssize_t n = ::pread(handle, data, size, static_cast<off_t>(offset));
-    if (n >= 0) {
-      got = static_cast<size_t>(n);
-      return kOk;
-    }
-    if (errno != EINTR) return fromErrno(errno);
-  }
+  const ssize_t n =
+      uninterrupted([&] { return ::pread(handle, data, size, static_cast<off_t>(offset)); });
+  if (n < 0) return fromErrno(errno);
+  got = static_cast<size_t>(n);
+  return kOk;
 }
 
-Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(handle, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n == 0 || done > 0) {
-      return kDiskFull;
-    } else {
-      return fromErrno(errno);
-    }
-  }
+Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                                size_t& written) {
+  const ssize_t n = uninterrupted(
+      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  if (n < 0) return fromErrno(errno);
+  written = static_cast<size_t>(n);
   return kOk;
 }
 

@@ -170,18 +170,17 @@ Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t 
   return kOk;
 }
 
-Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    OVERLAPPED overlapped = at(offset + done);
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(std::min(bytes.size() - done, kLargestTransfer));
-    if (!WriteFile(handleOf(handle), bytes.data() + done, size, &written, &overlapped)) {
-      return done > 0 ? kDiskFull : lastWindowsError();
-    }
-    if (written == 0) return kDiskFull;
-    done += written;
+Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                                size_t& written) {
+  OVERLAPPED overlapped = at(offset);
+  DWORD done = 0;
+  written = 0;
+  if (!WriteFile(handleOf(handle), bytes.data(),
+                 static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer)), &done,
+                 &overlapped)) {
+    return lastWindowsError();
   }
+  written = done;
   return kOk;
 }
 

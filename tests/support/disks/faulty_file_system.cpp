@@ -40,8 +40,9 @@ Error FaultyFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t 
   return failsNow("readAt") ? error_ : under_.readAt(handle, data, size, offset, got);
 }
 
-Error FaultyFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
-  return failsNow("writeAt") ? error_ : under_.writeAt(handle, bytes, offset);
+Error FaultyFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                                size_t& written) {
+  return failsNow("writeAt") ? error_ : under_.writeAt(handle, bytes, offset, written);
 }
 
 Error FaultyFileSystem::setSize(int handle, uint64_t size) {

@@ -183,7 +183,9 @@ Error MemoryDisk::readAt(int handle, uint8_t* data, size_t size, uint64_t offset
   return kOk;
 }
 
-Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) {
+Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                          size_t& written) {
+  written = 0;
   if (!powered()) return kDriveNotReady;
   Inode* inode = inodeOf(handle, true);
   if (inode == nullptr) return kFileNotOpen;
@@ -195,6 +197,7 @@ Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t o
     inode->dirty.insert(block);
   }
   touch(*inode, true);
+  written = bytes.size();
   return kOk;
 }
 

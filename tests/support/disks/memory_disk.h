@@ -49,7 +49,8 @@ class MemoryDisk final : public FileSystem {
   Error linkUnnamed(int handle, const std::string& entry) override;
   Error status(int handle, FileIdentity& identity) override;
   Error readAt(int handle, uint8_t* data, size_t size, uint64_t offset, size_t& got) override;
-  Error writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset) override;
+  Error writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+                size_t& written) override;
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
   Error syncFile(int handle) override;
