@@ -65,9 +65,11 @@ inline int runInstallE() {
   return writeSettings(console, newSettings()).exitCode;
 }
 
-// A disk in memory holding the files, synced.
-inline dos::MemoryDisk diskWith(const Image& files) {
+// A disk in memory holding the files, synced; one like Windows' and FAT without unnamed files
+// unless `unnamedFiles`.
+inline dos::MemoryDisk diskWith(const Image& files, bool unnamedFiles) {
   dos::MemoryDisk disk;
+  if (!unnamedFiles) disk.withoutUnnamedFiles();
   for (const auto& [name, bytes] : files) disk.put(name, bytes);
   return disk;
 }

@@ -71,9 +71,10 @@ Run runOnSystem(const Image& before, const std::function<int()>& program, size_t
   return run;
 }
 
+template <bool kUnnamedFiles>
 Run runInMemory(const Image& before, const std::function<int()>& program, size_t call,
                 dos::Error error) {
-  dos::MemoryDisk disk = diskWith(before);
+  dos::MemoryDisk disk = diskWith(before, kUnnamedFiles);
   dos::FaultyFileSystem faulty(disk);
   faulty.failAt(call, error);
   Run run;
@@ -110,11 +111,12 @@ size_t failEveryPrimitive(RunOn runOn, bool everyError, const Image& before,
   return runs;
 }
 
-// On the disk in memory every error at every primitive; on this system's own file system, one
-// error at each primitive, the errors in turn.
+// On disks in memory with and without unnamed files every error at every primitive; on this
+// system's own file system, one error at each primitive, the errors in turn.
 void failEverywhere(const Image& before, const std::function<int()>& program,
                     const WrongIn& wrongIn) {
-  const size_t inMemory = failEveryPrimitive(runInMemory, true, before, program, wrongIn);
+  const size_t inMemory = failEveryPrimitive(runInMemory<true>, true, before, program, wrongIn) +
+                          failEveryPrimitive(runInMemory<false>, true, before, program, wrongIn);
   const size_t onSystem = failEveryPrimitive(runOnSystem, false, before, program, wrongIn);
   std::cout << "failed runs: " << inMemory << " in memory, " << onSystem
             << " on this system's files\n";

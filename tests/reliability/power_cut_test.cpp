@@ -25,10 +25,10 @@ struct Walked {
 
 // Runs `program` once to its end, then again with the power cut after each of its primitives in
 // turn, and checks every state the disk may hold after each cut.
-Walked cutAtEveryPrimitive(const Image& before, const std::function<int()>& program,
-                           const WrongIn& wrongIn) {
+Walked cutAtEveryPrimitive(const Image& before, bool unnamedFiles,
+                           const std::function<int()>& program, const WrongIn& wrongIn) {
   Walked walked;
-  MemoryDisk whole = diskWith(before);
+  MemoryDisk whole = diskWith(before, unnamedFiles);
   int exitCode = -1;
   {
     dos::UseFileSystem use(whole);
@@ -37,7 +37,7 @@ Walked cutAtEveryPrimitive(const Image& before, const std::function<int()>& prog
   EXPECT_EQ(exitCode, 0) << "the run without a power cut";
   const Image after = whole.now();
   for (size_t cut = 1; cut <= whole.primitives(); ++cut) {
-    MemoryDisk disk = diskWith(before);
+    MemoryDisk disk = diskWith(before, unnamedFiles);
     disk.cutPowerAfter(cut);
     {
       dos::UseFileSystem use(disk);
@@ -54,10 +54,21 @@ Walked cutAtEveryPrimitive(const Image& before, const std::function<int()>& prog
   return walked;
 }
 
+// On a disk with unnamed files, as Linux has them, the new user file is written without a name;
+// on one without, as Windows and FAT, under its temporary name.
+void cutOnBothDisks(const Image& before, const std::function<int()>& program,
+                    const WrongIn& wrongIn) {
+  for (const bool unnamedFiles : {true, false}) {
+    SCOPED_TRACE(unnamedFiles ? "a disk with unnamed files" : "a disk without unnamed files");
+    const Walked walked = cutAtEveryPrimitive(before, unnamedFiles, program, wrongIn);
+    std::cout << (unnamedFiles ? "with" : "without") << " unnamed files: " << walked.points
+              << " power cuts, " << walked.states << " states\n";
+    EXPECT_GT(walked.points, 0u);
+  }
+}
+
 TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
-  const Walked walked = cutAtEveryPrimitive(lastNight(), runNight, nightWrongIn);
-  std::cout << "power cuts: " << walked.points << ", states: " << walked.states << '\n';
-  EXPECT_GT(walked.points, 0u);
+  cutOnBothDisks(lastNight(), runNight, nightWrongIn);
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
@@ -65,9 +76,7 @@ TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
     SCOPED_TRACE(firstTime ? "no settings yet" : "replacing the settings");
     Image before = lastNight();
     if (firstTime) before.erase(kConfigFileName);
-    const Walked walked = cutAtEveryPrimitive(before, runInstallE, settingsWrongIn);
-    std::cout << "power cuts: " << walked.points << ", states: " << walked.states << '\n';
-    EXPECT_GT(walked.points, 0u);
+    cutOnBothDisks(before, runInstallE, settingsWrongIn);
   }
 }
 

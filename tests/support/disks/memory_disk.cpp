@@ -141,6 +141,7 @@ size_t MemoryDisk::newInode(int& handle) {
 
 Error MemoryDisk::createUnnamed(OpenedFile& opened) {
   if (!powered()) return kDriveNotReady;
+  if (!unnamedFiles_) return kAccessDenied;
   const size_t inode = newInode(opened.handle);
   opened.identity = inodes_[inode].identity;
   opened.throughLink = false;

@@ -32,6 +32,8 @@ class MemoryDisk final : public FileSystem {
 
   // A file that is on the disk, synced, entry and all.
   void put(const std::string& name, const std::string& bytes);
+  // A file system without files that have no name (Windows, FAT): createUnnamed is refused.
+  void withoutUnnamedFiles() { unnamedFiles_ = false; }
   // The power goes once `primitives` primitives have been done; 0 never.
   void cutPowerAfter(size_t primitives) { cutAfter_ = primitives; }
   size_t primitives() const { return primitives_; }
@@ -101,6 +103,7 @@ class MemoryDisk final : public FileSystem {
   int64_t clock_ = 1;
   size_t primitives_ = 0;
   size_t cutAfter_ = 0;
+  bool unnamedFiles_ = true;
 };
 
 }  // namespace dos
