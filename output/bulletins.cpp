@@ -286,8 +286,9 @@ dos::FileFailure writeColourHeader(Bulletins& bulletins) {
   }
   const Line divider = colourDivider();
   if (dos::FileFailure f = writeColour(bulletins, divider); f.failed()) return f;
-  if (dos::FileFailure f = writeLineTo(bulletins.colour.file, kColourHeadings); f.failed())
+  if (dos::FileFailure f = writeLineTo(bulletins.colour.file, kColourHeadings); f.failed()) {
     return f;
+  }
   return writeColour(bulletins, divider);
 }
 

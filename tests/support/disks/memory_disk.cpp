@@ -175,17 +175,20 @@ Error MemoryDisk::status(int handle, FileIdentity& identity) {
   return kOk;
 }
 
-Error MemoryDisk::readAt(int handle, uint8_t* data, size_t size, uint64_t offset, size_t& got) {
+Error MemoryDisk::readAt(int handle, uint8_t* data, size_t size, uint64_t at, size_t& got) {
   if (!powered()) return kDriveNotReady;
   const Inode* inode = inodeOf(handle);
   if (inode == nullptr) return kFileNotOpen;
-  got = offset >= inode->data.size() ? 0 : std::min<size_t>(size, inode->data.size() - offset);
+  // A disk in memory is smaller than any address space: an offset past it is past the end.
+  const size_t offset = static_cast<size_t>(std::min<uint64_t>(at, inode->data.size()));
+  got = std::min(size, inode->data.size() - offset);
   if (got != 0) std::memcpy(data, inode->data.data() + offset, got);
   return kOk;
 }
 
-Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
+Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t at,
                           size_t& written) {
+  const auto offset = static_cast<size_t>(at);
   written = 0;
   if (!powered()) return kDriveNotReady;
   Inode* inode = inodeOf(handle, true);
@@ -206,7 +209,7 @@ Error MemoryDisk::setSize(int handle, uint64_t size) {
   if (!powered()) return kDriveNotReady;
   Inode* inode = inodeOf(handle, true);
   if (inode == nullptr) return kFileNotOpen;
-  inode->data.resize(size, '\0');
+  inode->data.resize(static_cast<size_t>(size), '\0');
   touch(*inode, true);
   return kOk;
 }
