@@ -3,8 +3,9 @@
 // refused, read-only files, fresh temporaries, renames that never replace) is written once above
 // them, in dos_file_system.cpp and file_replacement.cpp, for every system.
 //
-// Each system has its back end (posix/posix_file_system.cpp, windows/windows_file_system.cpp),
-// which the programs use. A test may put another in its place for a while (UseFileSystem): one
+// Each system has its back end, which the programs use: SystemFileSystem, declared once in
+// system_file_system.h and defined in the system's folder (open_files.cpp and
+// directory_entries.cpp). A test may put another in its place for a while (UseFileSystem): one
 // that fails a chosen primitive, or a disk held in memory that can lose power.
 //
 // Entries are names in the current directory or paths to it; a handle is a small number the back
