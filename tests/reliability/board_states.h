@@ -3,6 +3,7 @@
 // in afterwards: nothing is ever lost, and a success is on the disk.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -87,6 +88,11 @@ inline constexpr std::pair<const char*, const char*> kOutputs[] = {
     {kPlainBulletinName, kTemporaryPlainBulletinName},
     {kColourBulletinName, kTemporaryColourBulletinName},
 };
+
+// What is wrong with a state found after a run that began from `before` and, run to its end,
+// leaves `after`; empty when nothing is. `succeeded`: the run reported success.
+using WrongIn = std::function<std::string(const Image& state, const Image& before,
+                                          const Image& after, bool succeeded)>;
 
 // What is wrong with `state`, found after a night that began from `before` and that, run to its
 // end, leaves `after`; empty when nothing is. It holds when:

@@ -44,9 +44,6 @@ Image filesHere() {
   return image;
 }
 
-using WrongIn = std::function<std::string(const Image& state, const Image& before,
-                                          const Image& after, bool succeeded)>;
-
 // One run of `program` on a fresh copy of `before`, its primitives failing at `call` with `error`
 // (none for 0): what it gave and left.
 struct Run {
@@ -55,11 +52,10 @@ struct Run {
   Image left;
 };
 
-Run runOnSystem(const Image& before, const std::function<int()>& program, size_t call,
-                dos::Error error) {
-  ScratchDirectory board;
-  putFiles(before);
-  dos::FaultyFileSystem faulty(dos::systemFileSystem());
+// The run through `under`, what it left read by `left`.
+Run runThrough(dos::FileSystem& under, const std::function<int()>& program, size_t call,
+               dos::Error error, const std::function<Image()>& left) {
+  dos::FaultyFileSystem faulty(under);
   faulty.failAt(call, error);
   Run run;
   {
@@ -67,24 +63,22 @@ Run runOnSystem(const Image& before, const std::function<int()>& program, size_t
     run.exitCode = program();
   }
   run.primitives = faulty.names();
-  run.left = filesHere();
+  run.left = left();
   return run;
+}
+
+Run runOnSystem(const Image& before, const std::function<int()>& program, size_t call,
+                dos::Error error) {
+  ScratchDirectory board;
+  putFiles(before);
+  return runThrough(dos::systemFileSystem(), program, call, error, filesHere);
 }
 
 template <bool kUnnamedFiles>
 Run runInMemory(const Image& before, const std::function<int()>& program, size_t call,
                 dos::Error error) {
   dos::MemoryDisk disk = diskWith(before, kUnnamedFiles);
-  dos::FaultyFileSystem faulty(disk);
-  faulty.failAt(call, error);
-  Run run;
-  {
-    dos::UseFileSystem use(faulty);
-    run.exitCode = program();
-  }
-  run.primitives = faulty.names();
-  run.left = disk.now();
-  return run;
+  return runThrough(disk, program, call, error, [&] { return disk.now(); });
 }
 
 using RunOn = Run (*)(const Image&, const std::function<int()>&, size_t, dos::Error);

@@ -15,9 +15,6 @@ namespace {
 
 using dos::MemoryDisk;
 
-using WrongIn = std::function<std::string(const Image& state, const Image& before,
-                                          const Image& after, bool succeeded)>;
-
 struct Walked {
   size_t points = 0;  // power cuts tried
   size_t states = 0;  // states checked over all of them

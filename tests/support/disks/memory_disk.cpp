@@ -12,19 +12,8 @@ constexpr uint32_t kCreationMode = 0644;
 }  // namespace
 
 void MemoryDisk::put(const std::string& name, const std::string& bytes) {
-  Inode inode;
-  inode.data = inode.synced = bytes;
-  inode.identity = {.device = 1,
-                    .inode = inodes_.size() + 1,
-                    .size = bytes.size(),
-                    .modifiedNs = clock_,
-                    .changedNs = clock_,
-                    .owner = 0,
-                    .group = 0,
-                    .mode = kCreationMode};
-  ++clock_;
-  entries_[name] = durable_[name] = inodes_.size();
-  inodes_.push_back(std::move(inode));
+  const size_t inode = addInode(bytes, kCreationMode);
+  entries_[name] = durable_[name] = inode;
 }
 
 MemoryDisk::Image MemoryDisk::now() const {
@@ -122,21 +111,27 @@ Error MemoryDisk::openRegular(const std::string& entry, bool writing, OpenedFile
   return kOk;
 }
 
-size_t MemoryDisk::newInode(int& handle) {
+size_t MemoryDisk::addInode(const std::string& bytes, uint32_t mode) {
   Inode inode;
+  inode.data = inode.synced = bytes;
   inode.identity = {.device = 1,
                     .inode = inodes_.size() + 1,
-                    .size = 0,
+                    .size = bytes.size(),
                     .modifiedNs = clock_,
                     .changedNs = clock_,
                     .owner = 0,
                     .group = 0,
-                    .mode = kNewFileMode};
+                    .mode = mode};
   ++clock_;
   inodes_.push_back(std::move(inode));
-  handle = nextHandle_++;
-  handles_[handle] = {inodes_.size() - 1, true};
   return inodes_.size() - 1;
+}
+
+size_t MemoryDisk::newInode(int& handle) {
+  const size_t inode = addInode({}, kNewFileMode);
+  handle = nextHandle_++;
+  handles_[handle] = {inode, true};
+  return inode;
 }
 
 Error MemoryDisk::createUnnamed(OpenedFile& opened) {

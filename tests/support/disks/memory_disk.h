@@ -87,6 +87,8 @@ class MemoryDisk final : public FileSystem {
   // Counts the primitive; false once the power is gone.
   bool powered();
   Inode* inodeOf(int handle, bool forWriting = false);
+  // A file holding `bytes`, synced, with no entry yet; its number.
+  size_t addInode(const std::string& bytes, uint32_t mode);
   // A new empty file, open for writing under `handle`; its number.
   size_t newInode(int& handle);
   void change(EntryChange entryChange);
