@@ -148,5 +148,51 @@ TABLE_TEST(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded, kRuns) {
   }
 }
 
+// Without a terminal a stop's line also goes to standard error, for cron's mail, tagged as the
+// log has it.
+TEST(SystemLogLine, OfAStopAlsoGoesToStandardErrorWithoutATerminal) {
+  SystemLog log;
+  BoardDir board;
+  rewriting(board);
+  const NoTerminalRun run =
+      runWithoutTerminal(log.running("skorv", board), std::nullopt, kProgramTimeout);
+  ASSERT_EQ(run.error, "");
+  if (run.status == exitedWith(kCannotMakeTheLog)) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, exitedWith(1));
+  const std::string expected = "]: " + board.path.string() +
+                               ": stopped with exit code 1: BGI Error: Graphics not initialized "
+                               "(use InitGraph)\n";
+  EXPECT_EQ(run.err.rfind("skorv[", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+  EXPECT_EQ(log.received().size(), 1u);
+}
+
+// A logger that stops reading (its queue full) does not hold the program: the line is dropped
+// after a short wait, and standard error says so with the line.
+TEST(SystemLogLine, ThatTheLoggerDoesNotTakeIsDroppedAndSaidOnStandardError) {
+  SystemLog log;
+  const int filler = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(filler, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", log.path.c_str());
+  ASSERT_EQ(connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string datagram(512, 'x');
+  size_t queued = 0;
+  while (send(filler, datagram.data(), datagram.size(), MSG_DONTWAIT) > 0) ++queued;
+  ASSERT_GT(queued, 0u);
+  BoardDir board;
+  const NoTerminalRun run = runWithoutTerminal(log.running("install", board), "E", kProgramTimeout);
+  close(filler);
+  ASSERT_EQ(run.error, "");
+  if (run.status == exitedWith(kCannotMakeTheLog)) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, exitedWith(0));
+  EXPECT_NE(run.err.find("skorv-install: the system log took no line within 2 seconds; it was: " +
+                         board.path.string() + ": settings written to SKORV.cfg"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(log.received().size(), queued) << "the program's line was queued after all";
+}
+
 }  // namespace
 }  // namespace e2e
