@@ -167,6 +167,29 @@ TEST(SystemLogLine, OfAStopAlsoGoesToStandardErrorWithoutATerminal) {
   EXPECT_EQ(log.received().size(), 1u);
 }
 
+// A standard error whose reader is gone (a closed pipe) neither ends the program before its line
+// reaches the log nor changes its exit code.
+TEST(SystemLogLine, ReachesTheLogWhenStandardErrorIsAClosedPipe) {
+  SystemLog log;
+  BoardDir board;
+  rewriting(board);
+  ChildOptions options = log.running("skorv", board);
+  // The process substitution's reader ends at once, and bash waits for it before the exec.
+  options.arguments.insert(
+      options.arguments.begin(),
+      {"-c", "exec 2> >(:); wait $!; exec \"$0\" \"$@\"", options.program.string()});
+  options.program = "/bin/bash";
+  const NoTerminalRun run = runWithoutTerminal(options, std::nullopt, kProgramTimeout);
+  ASSERT_EQ(run.error, "");
+  if (run.status == exitedWith(kCannotMakeTheLog)) GTEST_SKIP() << run.out;
+  EXPECT_EQ(run.status, exitedWith(1)) << run.out;
+  const std::vector<std::string> received = log.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(parse(received.front()).message,
+            board.path.string() +
+                ": stopped with exit code 1: BGI Error: Graphics not initialized (use InitGraph)");
+}
+
 // A logger that stops reading (its queue full) does not hold the program: the line is dropped
 // after a short wait, and standard error says so with the line.
 TEST(SystemLogLine, ThatTheLoggerDoesNotTakeIsDroppedAndSaidOnStandardError) {

@@ -4,6 +4,7 @@
 // forever, and cron would mail nothing.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -88,6 +89,9 @@ void toStandardError(const std::string& text) {
 }  // namespace
 
 void writeSystemLog(const char* identity, LogLevel level, std::string_view line) {
+  // The run is over: a standard error whose reader is gone (a closed pipe) must not end the
+  // program before its line reaches the log, nor change its exit code.
+  ::signal(SIGPIPE, SIG_IGN);
   const std::string text = tagged(identity, line);
   if (level == LogLevel::kError && ::isatty(STDERR_FILENO) == 0) toStandardError(text);
   const int priority = LOG_USER | (level == LogLevel::kError ? LOG_ERR : LOG_INFO);
