@@ -31,6 +31,12 @@ std::optional<int> answerArguments(int argc, const char* const* argv, const Prog
                 SKORV_VERSION);
     return 0;
   }
+  // The first argument is understood when it is the only one.
+  const bool firstUnderstood = first == "--help" || first == "-h" || first == "--version";
+  const std::string_view unexpected = firstUnderstood ? std::string_view(argv[2]) : first;
+  std::fprintf(stderr, "%.*s: unexpected argument '%.*s'\n\n",
+               static_cast<int>(usage.command.size()), usage.command.data(),
+               static_cast<int>(unexpected.size()), unexpected.data());
   writeUsage(stderr, usage);
   return kExitUsage;
 }

@@ -14,11 +14,13 @@ struct ProgramUsage {
   std::string_view manual;   // "man skorv"
 };
 
-inline constexpr int kExitUsage = 2;
+// A code that no stop of either program ends with (2 would be "Runtime error 002").
+inline constexpr int kExitUsage = 64;
 
 // nullopt without arguments: the program runs. Otherwise the exit code after the answer:
 // "--help" or "-h", the usage on standard output and 0; "--version", "COMMAND VERSION" and 0;
-// anything else, the usage on standard error and 2.
+// anything else, "COMMAND: unexpected argument 'ARGUMENT'" (the first one not understood) and the
+// usage on standard error, and 64.
 std::optional<int> answerArguments(int argc, const char* const* argv, const ProgramUsage& usage);
 
 }  // namespace skorv

@@ -21,12 +21,14 @@ TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
       {"skorv", {"--help"}, 0, "Usage: skorv\n", ""},
       {"skorv", {"-h"}, 0, "See 'man skorv'", ""},
       {"skorv", {"--version"}, 0, "skorv 1.0.0\n", ""},
-      {"skorv", {"-x"}, 2, "", "Usage: skorv\n"},
-      {"skorv", {"USER.CTL"}, 2, "", "It takes no options"},
-      {"skorv", {"--help", "--version"}, 2, "", "Usage: skorv\n"},
+      {"skorv", {"-x"}, 64, "", "skorv: unexpected argument '-x'\n\nUsage: skorv\n"},
+      {"skorv", {"USER.CTL"}, 64, "", "It takes no options"},
+      {"skorv", {"--help", "--version"}, 64, "", "skorv: unexpected argument '--version'\n"},
+      {"skorv", {"-x", "--help"}, 64, "", "skorv: unexpected argument '-x'\n"},
       {"install", {"--help"}, 0, "Usage: skorv-install\n", ""},
       {"install", {"--version"}, 0, "skorv-install 1.0.0\n", ""},
-      {"install", {"E"}, 2, "", "See 'man skorv-install'"},
+      {"install", {"E"}, 64, "", "skorv-install: unexpected argument 'E'\n"},
+      {"install", {"-h", "E"}, 64, "", "See 'man skorv-install'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments.front());
