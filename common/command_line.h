@@ -9,15 +9,17 @@
 namespace skorv {
 
 struct ProgramUsage {
-  std::string_view command;  // as the operator types it: "skorv", "skorv-install"
+  std::string_view command;  // as the operator types it: "skorv", "skorv-install"; its manual's
+  std::string_view file;     // the program's file without ".exe": "skorv", "install"
   std::string_view summary;  // what the program does, in a few lines ending in '\n'
-  std::string_view manual;   // "man skorv"
 };
 
 // A code that no stop of either program ends with (2 would be "Runtime error 002").
 inline constexpr int kExitUsage = 64;
 
-// nullopt without arguments: the program runs. Otherwise the exit code after the answer:
+// nullopt without arguments: the program runs. Otherwise the exit code after the answer, the
+// program named as the operator starts it (on Windows the file, "install.exe", whose manual is the
+// text file "skorv-install.txt" beside it):
 // "--help" or "-h", the usage on standard output and 0; "--version", "COMMAND VERSION" and 0;
 // anything else, "COMMAND: unexpected argument 'ARGUMENT'" (the first one not understood) and the
 // usage on standard error, and 64.

@@ -5,13 +5,12 @@
 namespace {
 
 constexpr skorv::ProgramUsage kUsage{
-    "skorv",
+    "skorv", "skorv",
     "The nightly ratio run of a GT board. It reads the rules in SKORV.CFG and the users in\n"
     "USER.CTL, reports the users who download far more than they upload (SKORV.RPT) and the\n"
     "held users back within the ratio (SKORVOFF.RPT), lists the held users in the bulletins\n"
     "SKORV.bbs and SKORV.cbs, and, when the rules say so, lowers and reinstates access levels\n"
-    "in USER.CTL, keeping the previous file as USER.OLX.\n",
-    "man skorv"};
+    "in USER.CTL, keeping the previous file as USER.OLX.\n"};
 
 }  // namespace
 

@@ -5,10 +5,9 @@
 namespace {
 
 constexpr skorv::ProgramUsage kUsage{
-    "skorv-install",
+    "skorv-install", "install",
     "The setup menu of skorv: it shows the ratio rules of a GT board and writes them to\n"
-    "SKORV.CFG, which skorv reads.\n",
-    "man skorv-install"};
+    "SKORV.CFG, which skorv reads.\n"};
 
 }  // namespace
 

@@ -12,6 +12,11 @@ inline constexpr std::string_view kInternalErrorLine = "Internal error: the prog
 // events a run outlives, and abort.
 void prepareProcess();
 
+// True where the programs are files the operator starts by their names ("install.exe") and their
+// manuals are text files beside them (Windows); false where they are installed commands with
+// manual pages.
+bool programsAreExeFiles();
+
 // Ends the process at once from anywhere, a signal handler included: restores the terminal
 // (without blocking), writes the line on it (or on standard output without one) and exits with
 // the code. Buffered file data is not written, as at any stop.

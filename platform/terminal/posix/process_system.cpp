@@ -27,6 +27,10 @@ void onAbort(int) {
 
 }  // namespace
 
+bool programsAreExeFiles() {
+  return false;
+}
+
 void prepareProcess() {
   openClosedStandardDescriptors();
   signal(SIGXFSZ, SIG_IGN);

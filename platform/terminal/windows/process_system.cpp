@@ -15,6 +15,10 @@ void onAbort(int) {
 
 }  // namespace
 
+bool programsAreExeFiles() {
+  return true;
+}
+
 void prepareProcess() {
   // A drive without a disk, or a file that cannot be opened, is an error number for the program
   // to report, never a dialog box that waits for someone to click it. An abort is one line.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/e2e/fault_board.h"
+#include "tests/support/harness/no_terminal.h"
 #include "tests/support/table_cases.h"
 
 namespace e2e {
@@ -124,6 +125,30 @@ TEST_F(WindowsPrograms, ARewritingRunLeavesTheSameFilesAndScreen) {
   EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.newUsers);
   EXPECT_EQ(runs.windowsFiles.at(kBackup), b.users);
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+// On Windows a program is started by its file's name, and its manual is the text file beside it.
+TEST_F(WindowsPrograms, HelpNamesTheProgramFileAndItsTextManual) {
+  const struct {
+    const char* program;
+    const char* usage;
+    const char* manual;
+  } cases[] = {
+      // Standard output is in text mode, whose lines end in CR LF.
+      {"skorv", "Usage: skorv.exe\r\n", "See the file skorv.txt for"},
+      {"install", "Usage: install.exe\r\n", "See the file skorv-install.txt for"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    BoardDir board;
+    ChildOptions options = windowsProgram(c.program, board);
+    options.arguments.push_back("--help");
+    const NoTerminalRun run = runWithoutTerminal(options, std::nullopt, kProgramTimeout);
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.status, exitedWith(0)) << run.err;
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(c.manual), std::string::npos) << run.out;
+  }
 }
 
 TEST_F(WindowsPrograms, AReadOnlyBackupStopsBothWith5AndKeepsTheUserFile) {
