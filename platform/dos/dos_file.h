@@ -115,6 +115,8 @@ struct File {
   std::string entry;         // the directory entry actually opened
   FileIdentity identity;     // the file as it was when opened
   bool throughLink = false;  // the entry is a symbolic link to the file opened
+  std::string reached;       // through a link: the path that reaches the file opened again
+  Descriptor directory;      // what keeps `reached` in the directory found at the open, if any
   bool unnamed = false;      // made by createUnnamed and not linked yet: no entry
   std::vector<uint8_t> readBuffer;
   size_t readPos = 0;                // next unread byte in readBuffer
@@ -166,8 +168,9 @@ std::string spelledLike(std::string_view name, std::string_view model);
 // The identity of the file the DOS name means now, following a symbolic link. Missing: 2.
 [[nodiscard]] Error identityOf(std::string_view name, FileIdentity& identity);
 // The path of the file the open File reached: its entry, or for one reached through a symbolic
-// link the file the link points to (an absolute path). A failure: its error number.
-[[nodiscard]] Error pathReached(const File& file, std::string& path);
+// link the path that leads to the file the link pointed to at the open, as long as `directory`
+// is held.
+std::string pathReached(const File& file);
 
 // Reads exactly out.size() bytes. Fewer bytes left in the file: 100 (position unchanged).
 [[nodiscard]] Error readExact(File& file, std::span<uint8_t> out);

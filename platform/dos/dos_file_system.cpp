@@ -25,6 +25,8 @@ void adopt(File& file, const OpenedFile& opened, std::string_view name, std::str
   file.entry = std::move(entry);
   file.identity = opened.identity;
   file.throughLink = opened.throughLink;
+  file.reached = opened.reached;
+  file.directory = opened.directory;
   file.size = opened.identity.size;
 }
 
@@ -36,6 +38,7 @@ Error openResolved(File& file, std::string_view name, bool writing) {
   if (const Error e = fileSystem().openRegular(entry, writing, opened); e != kOk) return e;
   if (writing && isReadOnly(opened.identity)) {
     (void)fileSystem().close(opened.handle);
+    if (opened.directory >= 0) (void)fileSystem().close(opened.directory);
     return kAccessDenied;
   }
   adopt(file, opened, name, std::move(entry));
@@ -158,13 +161,9 @@ Error identityOf(std::string_view name, FileIdentity& identity) {
   return kOk;
 }
 
-Error pathReached(const File& file, std::string& path) {
-  if (!file.throughLink) {
-    path = file.entry;
-    return kOk;
-  }
-  // The file itself, by its handle: not the link, which may have changed since.
-  return fileSystem().pathOf(file.fd, file.entry, path);
+std::string pathReached(const File& file) {
+  // Not the link again, which may have changed since.
+  return file.throughLink ? file.reached : file.entry;
 }
 
 void reserveSpace(File& file, uint64_t bytes) {

@@ -37,7 +37,8 @@ Error findReplaced(Replacement& replacement, std::string_view name,
   for (const FileIdentity& kept : guarded) {
     if (sameFile(present.identity, kept)) return kAccessDenied;
   }
-  if (const Error e2 = pathReached(present, replacement.target); e2 != kOk) return e2;
+  replacement.target = pathReached(present);
+  replacement.directoryHeld = std::move(present.directory);
   return close(present);
 }
 

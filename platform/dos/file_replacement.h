@@ -14,7 +14,8 @@
 //   replace, so no step destroys the only copy of a file);
 // - the directory synced by the caller once every file of the run is in place (syncDirectory).
 // A name that is a symbolic link keeps working: the new file is made beside the file the link
-// points to and takes that file's place, the link left as it is.
+// points to and takes that file's place, the link left as it is, in the directory the link led
+// to when the replacement began (held, whatever the names on the way mean later).
 #pragma once
 
 #include <span>
@@ -32,7 +33,8 @@ struct Replacement {
   std::string target;     // what it replaces: the name's entry, or the file a link there points to
   std::string temporary;  // the new file's path until it is put in place; empty once it is
   std::string directory;  // the directory of both, "." for the current one
-  bool oldKept = false;   // the old file has its backup name: the new one is the only copy now
+  Descriptor directoryHeld;  // keeps `target` and `directory` where a link led at the start
+  bool oldKept = false;      // the old file has its backup name: the new one is the only copy now
 };
 
 struct ReplacementRules {

@@ -38,6 +38,11 @@ struct OpenedFile {
   int handle = -1;
   FileIdentity identity;
   bool throughLink = false;  // the entry is a symbolic link to the file opened
+  // For a file reached through a link: the path that reaches this very file again, and the
+  // handle (-1 for none) that keeps that path meaning the directory found at the open, whatever
+  // the names on the way mean later; closed with close().
+  std::string reached;
+  int directory = -1;
 };
 
 class FileSystem {
@@ -49,7 +54,7 @@ class FileSystem {
   // The entry, a symbolic link followed (`follow`) or looked at itself. Missing: 2.
   virtual Error lookUp(const std::string& entry, bool follow, EntryStatus& status) = 0;
   // Opens an existing regular file, for writing too with `writing`, without ever opening anything
-  // else (a device, a FIFO, a directory, a link that its account may not trust: 5). Missing: 2.
+  // else (a device, a FIFO, a directory, a link along a way not to be trusted: 5). Missing: 2.
   virtual Error openRegular(const std::string& entry, bool writing, OpenedFile& opened) = 0;
   // Creates a new regular file, readable and writable by its owner alone, never through a link:
   // an entry present under the name, whatever it is, fails (5).
@@ -82,8 +87,6 @@ class FileSystem {
   // Gives the file `to` what else the system keeps of the file `from` beyond its owner and mode
   // (on Windows the attributes and the security descriptor).
   virtual Error copyKeptAttributes(const std::string& from, const std::string& to) = 0;
-  // The path of the file an open handle reached through a symbolic link (an absolute path).
-  virtual Error pathOf(int handle, const std::string& entry, std::string& path) = 0;
   // Removes the entry: a link as a link, never its target.
   virtual Error removeEntry(const std::string& entry) = 0;
   // Renames without ever replacing a file present under the new name (5).

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/dos/posix/system_files.h"
+#include "platform/dos/posix/trusted_paths.h"
 #include "platform/dos/system_file_system.h"
 
 namespace dos {
@@ -24,12 +26,6 @@ constexpr uint64_t kReserveRoomSpare = 64 * 1024 * 1024;
 // the flag.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-// A symbolic link is followed only when this process's account or root made it: one that
-// another account able to write the board made could point where that account may not write.
-bool trustedLink(const struct stat& link) {
-  return link.st_uid == ::geteuid() || link.st_uid == 0;
-}
-
 // Closes the descriptor and fails with `err`: -1 with errno set.
 int failWith(int fd, int err) {
   if (fd >= 0) ::close(fd);
@@ -38,10 +34,11 @@ int failWith(int fd, int err) {
 }
 
 // A descriptor by path alone (O_PATH: nothing is opened, no device or FIFO acts) of the regular
-// file the entry means: the entry itself, or what a trusted symbolic link there points to, the
-// link checked to be still the one looked at. `throughLink` tells whether the entry is a link.
-// -1 with errno on failure: EACCES for a link not trusted or a file that is not a regular one.
-int regularFileByPath(const std::string& entry, bool& throughLink) {
+// file the entry means: the entry itself, or the end of a symbolic link there whose way is trusted
+// (trusted_paths.h), with `end` holding the directory it lies in. `throughLink` tells whether the
+// entry is a link. -1 with errno on failure: EACCES for a way not trusted or a file that is not a
+// regular one.
+int regularFileByPath(const std::string& entry, bool& throughLink, LinkEnd& end) {
   const int itself = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   struct stat link {};
   if (itself < 0 || ::fstat(itself, &link) != 0) return failWith(itself, errno);
@@ -49,14 +46,8 @@ int regularFileByPath(const std::string& entry, bool& throughLink) {
   int path = itself;
   if (throughLink) {
     ::close(itself);
-    if (!trustedLink(link)) return failWith(-1, EACCES);
-    path = ::open(entry.c_str(), O_PATH | O_CLOEXEC);
+    path = followTrustedLinks(entry, end);
     if (path < 0) return -1;
-    struct stat now {};
-    if (::fstatat(AT_FDCWD, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        now.st_dev != link.st_dev || now.st_ino != link.st_ino) {
-      return failWith(path, EACCES);  // swapped for another link meanwhile
-    }
   }
   struct stat status {};
   if (::fstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return failWith(path, EACCES);
@@ -67,8 +58,8 @@ int regularFileByPath(const std::string& entry, bool& throughLink) {
 // else: the file is found by path alone, then opened through that descriptor (the same file, not
 // the name again). Without /proc the name is opened again and must still be the same file. -1
 // with errno on failure.
-int openRegularDescriptor(const std::string& entry, int flags, bool& throughLink) {
-  const int path = regularFileByPath(entry, throughLink);
+int openRegularDescriptor(const std::string& entry, int flags, bool& throughLink, LinkEnd& end) {
+  const int path = regularFileByPath(entry, throughLink, end);
   if (path < 0) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(path);
   int fd = ::open(self.c_str(), flags | kOpenFlags);
@@ -100,7 +91,11 @@ Error opened(int fd, bool throughLink, OpenedFile& file) {
     ::close(fd);
     return kAccessDenied;
   }
-  file = {.handle = fd, .identity = identityFrom(status), .throughLink = throughLink};
+  file = {.handle = fd,
+          .identity = identityFrom(status),
+          .throughLink = throughLink,
+          .reached = {},
+          .directory = -1};
   return kOk;
 }
 
@@ -130,9 +125,23 @@ Error applyMode(int fd, mode_t mode) {
 
 Error SystemFileSystem::openRegular(const std::string& entry, bool writing, OpenedFile& file) {
   bool throughLink = false;
-  const int fd = openRegularDescriptor(entry, writing ? O_RDWR : O_RDONLY, throughLink);
+  LinkEnd end;
+  const int fd = openRegularDescriptor(entry, writing ? O_RDWR : O_RDONLY, throughLink, end);
   if (fd < 0) return fromErrno(errno);
-  return opened(fd, throughLink, file);
+  std::string reached;
+  int held = -1;
+  if (throughLink && !pathToEnd(entry, end, reached, held)) {
+    const Error error = fromErrno(errno);
+    ::close(fd);
+    return error;
+  }
+  if (const Error e = opened(fd, throughLink, file); e != kOk) {
+    if (held >= 0) ::close(held);
+    return e;
+  }
+  file.reached = std::move(reached);
+  file.directory = held;
+  return kOk;
 }
 
 Error SystemFileSystem::createExclusive(const std::string& entry, OpenedFile& file) {
@@ -231,17 +240,6 @@ Error SystemFileSystem::giveCreationMode(int handle) {
 
 // The owner, group and permission bits are all a POSIX file keeps here (giveOwnerAndMode).
 Error SystemFileSystem::copyKeptAttributes(const std::string&, const std::string&) {
-  return kOk;
-}
-
-Error SystemFileSystem::pathOf(int handle, const std::string& entry, std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(handle);
-  char* real = ::realpath(self.c_str(), nullptr);
-  // Without /proc, the link is followed again.
-  if (real == nullptr && errno == ENOENT) real = ::realpath(entry.c_str(), nullptr);
-  if (real == nullptr) return fromErrno(errno);
-  path = real;
-  std::free(real);
   return kOk;
 }
 

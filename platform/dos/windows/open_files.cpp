@@ -77,9 +77,17 @@ Error opened(HANDLE handle, const std::string& entry, OpenedFile& file) {
     CloseHandle(handle);
     return error;
   }
-  file = {.handle = fd,
-          .identity = identity,
-          .throughLink = !entry.empty() && reachedThroughLink(handle, entry)};
+  file = {.handle = fd, .identity = identity, .throughLink = false, .reached = {}, .directory = -1};
+  if (entry.empty() || !reachedThroughLink(handle, entry)) return kOk;
+  // The file itself, by its handle: not the link, which may change.
+  const std::wstring final = finalPath(handle);
+  if (final.empty()) {
+    error = lastWindowsError();
+    _close(fd);
+    return error;
+  }
+  file.throughLink = true;
+  file.reached = narrowName(final.c_str());
   return kOk;
 }
 
@@ -260,13 +268,6 @@ Error SystemFileSystem::copyKeptAttributes(const std::string& from, const std::s
   }
   LocalFree(descriptor);
   return result == ERROR_SUCCESS ? kOk : fromWindowsError(result);
-}
-
-Error SystemFileSystem::pathOf(int handle, const std::string&, std::string& path) {
-  const std::wstring final = finalPath(handleOf(handle));
-  if (final.empty()) return lastWindowsError();
-  path = narrowName(final.c_str());
-  return kOk;
 }
 
 }  // namespace dos

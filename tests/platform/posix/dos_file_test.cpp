@@ -77,6 +77,40 @@ TEST_F(DosFile, OpeningThroughASymbolicLinkIsKnown) {
   }
 }
 
+// The descriptors this process holds now.
+size_t openDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A file reached through a link holds the directory it lies in while its File, then the
+// Replacement made beside it, reaches it by path: to the sync of that directory, and not a moment
+// longer, a refused open included.
+TEST_F(DosFile, ALinkedFileHoldsItsDirectoryOnlyWhileItIsUsed) {
+  std::filesystem::create_directory("text");
+  put("text/SKORV.RPT", "last night");
+  putReadOnly("text/OLD.RPT", "kept");
+  ASSERT_EQ(symlink("text/SKORV.RPT", "SKORV.RPT"), 0);
+  ASSERT_EQ(symlink("text/OLD.RPT", "OLD.RPT"), 0);
+  const size_t before = openDescriptors();
+  {
+    Replacement report;
+    ASSERT_EQ(beginReplacement(report, "SKORV.RPT", "$$SKORV.RPT"), kOk);
+    EXPECT_EQ(report.target.rfind("/proc/self/fd/", 0), 0u) << report.target;
+    ASSERT_EQ(write(report.file, "tonight"), kOk);
+    ASSERT_FALSE(finishWriting(report).failed());
+    ASSERT_EQ(putInPlace(report), kOk);
+    EXPECT_EQ(syncDirectory(report.directory), kOk);
+  }
+  EXPECT_EQ(text("text/SKORV.RPT"), "tonight");
+  File readOnly;
+  EXPECT_EQ(openExisting(readOnly, "OLD.RPT"), kAccessDenied);
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 // A symbolic link to a guarded file is another name of it (a hard link: the contract tests).
 TEST_F(DosFile, AReplacementRefusesAGuardedFileThroughASymbolicLink) {
   put("USER.CTL", "users");

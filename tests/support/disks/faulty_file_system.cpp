@@ -74,10 +74,6 @@ Error FaultyFileSystem::copyKeptAttributes(const std::string& from, const std::s
   return failsNow("copyKeptAttributes") ? error_ : under_.copyKeptAttributes(from, to);
 }
 
-Error FaultyFileSystem::pathOf(int handle, const std::string& entry, std::string& path) {
-  return failsNow("pathOf") ? error_ : under_.pathOf(handle, entry, path);
-}
-
 Error FaultyFileSystem::removeEntry(const std::string& entry) {
   return failsNow("removeEntry") ? error_ : under_.removeEntry(entry);
 }

@@ -49,7 +49,6 @@ class FaultyFileSystem final : public FileSystem {
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;
   Error giveCreationMode(int handle) override;
   Error copyKeptAttributes(const std::string& from, const std::string& to) override;
-  Error pathOf(int handle, const std::string& entry, std::string& path) override;
   Error removeEntry(const std::string& entry) override;
   Error renameNoReplace(const std::string& from, const std::string& to) override;
   Error renameReplacing(const std::string& from, const std::string& to) override;

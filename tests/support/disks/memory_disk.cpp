@@ -106,8 +106,11 @@ Error MemoryDisk::openRegular(const std::string& entry, bool writing, OpenedFile
   const auto found = entries_.find(entry);
   if (found == entries_.end()) return kFileNotFound;
   handles_[nextHandle_] = {found->second, writing};
-  opened = {
-      .handle = nextHandle_++, .identity = inodes_[found->second].identity, .throughLink = false};
+  opened = {.handle = nextHandle_++,
+            .identity = inodes_[found->second].identity,
+            .throughLink = false,
+            .reached = {},
+            .directory = -1};
   return kOk;
 }
 
@@ -246,12 +249,6 @@ Error MemoryDisk::giveCreationMode(int handle) {
 
 Error MemoryDisk::copyKeptAttributes(const std::string&, const std::string&) {
   return powered() ? kOk : kDriveNotReady;
-}
-
-Error MemoryDisk::pathOf(int, const std::string& entry, std::string& path) {
-  if (!powered()) return kDriveNotReady;
-  path = entry;
-  return kOk;
 }
 
 Error MemoryDisk::removeEntry(const std::string& entry) {
