@@ -14,12 +14,13 @@ int runProgram(int argc, char** argv, const ProgramUsage& usage, bool logsEveryS
   if (const std::optional<int> answered = answerArguments(argc, argv, usage)) return *answered;
   Console console = makeConsole(openConsoleDevice());
   RunLog log{.everyStop = logsEveryStop, .line = {}};
+  const std::string identity(usage.command);
+  prepareAbnormalEndLine(identity.c_str(), log);
   // Nothing of the board is touched before the run acts as the board's own account.
   const Outcome owner = actAsBoardOwner(console);
   const int exitCode = owner.stops() ? owner.exitCode : run(console, log);
   flushConsole(console);
   closeConsoleDevice(console.device);
-  const std::string identity(usage.command);
   sendRunLog(identity.c_str(), log, console, exitCode);
   return exitCode;
 }

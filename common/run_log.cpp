@@ -42,4 +42,8 @@ void sendRunLog(const char* identity, const RunLog& log, const Console& console,
                  printable(boardDirectory() + ": " + outcome));
 }
 
+void prepareAbnormalEndLine(const char* identity, const RunLog& log) {
+  if (log.everyStop) prepareAbnormalEndLog(identity, printable(boardDirectory() + ": "));
+}
+
 }  // namespace skorv

@@ -19,4 +19,8 @@ struct RunLog {
 // page 437 character) is written as '?'.
 void sendRunLog(const char* identity, const RunLog& log, const Console& console, int exitCode);
 
+// Where every stop is logged, makes ready the line of an abnormal end (a signal, memory that ran
+// out), which begins as sendRunLog's does and cannot be made once it happens.
+void prepareAbnormalEndLine(const char* identity, const RunLog& log);
+
 }  // namespace skorv

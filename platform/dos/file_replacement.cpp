@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dos/run_temporaries.h"
+
 namespace dos {
 namespace {
 
@@ -94,6 +96,7 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
     return e;
   }
   replacement.temporary = created.entry;
+  noteTemporary(replacement.temporary, created.identity);
   created.name = replacement.name;
   replacement.file = std::move(created);
   Error given = giveAttributes(replacement.file, exists, replaced);
@@ -119,11 +122,14 @@ FileFailure finishWriting(Replacement& replacement) {
         f.failed()) {
       return f;
     }
+    noteTemporary(replacement.temporary, file.identity);
   }
   return failureOf(close(file), "close", file);
 }
 
 Error putInPlace(Replacement& replacement) {
+  // From the first rename on, the new files are what the run has made of the board: kept.
+  keepTemporaries();
   if (const Error e = renameReplacing(replacement.temporary, replacement.target); e != kOk) {
     return e;
   }
@@ -138,6 +144,7 @@ KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view back
   if (identityOf(replacement.target, now) != kOk || !unchangedSince(now, openedAs)) {
     return {.failure = {}, .oldChanged = true};
   }
+  keepTemporaries();
   std::string oldBackup;
   if (FileFailure f = eraseOldBackup(backupName, oldBackup); f.failed()) return {f};
   const std::string backup =
@@ -161,6 +168,7 @@ void discardReplacement(Replacement& replacement) {
   if (replacement.temporary.empty() || replacement.oldKept) return;
   // Let go without writing what the buffer still holds: the file goes.
   replacement.file = File{};
+  forgetTemporary(replacement.temporary);
   (void)erase(replacement.temporary);
   replacement.temporary.clear();
 }

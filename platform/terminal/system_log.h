@@ -13,4 +13,12 @@ enum class LogLevel { kInformation, kError };
 // Nothing is reported: a system without a log loses the line.
 void writeSystemLog(const char* identity, LogLevel level, std::string_view line);
 
+// Makes ready the entry of an abnormal end (a signal, memory that ran out), which cannot be made
+// then: the identity and what begins the line ("/srv/gt: "). Until it is called, an abnormal end
+// sends nothing.
+void prepareAbnormalEndLog(const char* identity, std::string_view prefix);
+// Writes the prepared beginning and `outcome` as an error entry, as writeSystemLog does, without
+// allocating (async-signal-safe on POSIX).
+void sendAbnormalEndLog(std::string_view outcome);
+
 }  // namespace skorv

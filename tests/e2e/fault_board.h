@@ -225,10 +225,12 @@ inline int runtimeErrorRow(const ScreenSnapshot& snap, int error) {
 // and made every file it writes, and goes on to its title.
 inline constexpr char kLastFileOfStartUp[] = "$$SKOFF!.RPT";
 
-// skorv started in a pseudo-terminal on the board and pumped until its start-up is over: it is
-// then in its title. Null, the test failed, when it did not start or never got there.
-inline std::unique_ptr<PtySession> skorvPastStartUp(const BoardDir& board) {
-  PtyStart start = startPty({.program = builtProgram("skorv"), .directory = board.path});
+// skorv started in a pseudo-terminal on the board (as `options` start it) and pumped until its
+// start-up is over: it is then in its title. Null, the test failed, when it did not start or never
+// got there.
+inline std::unique_ptr<PtySession> skorvPastStartUp(const BoardDir& board,
+                                                    const ChildOptions& options) {
+  PtyStart start = startPty(options);
   if (!start.session) {
     ADD_FAILURE() << start.error;
     return nullptr;
@@ -239,6 +241,9 @@ inline std::unique_ptr<PtySession> skorvPastStartUp(const BoardDir& board) {
   }
   ADD_FAILURE() << kLastFileOfStartUp << " never appeared\n" << dump(snapshot(*start.session));
   return nullptr;
+}
+inline std::unique_ptr<PtySession> skorvPastStartUp(const BoardDir& board) {
+  return skorvPastStartUp(board, {.program = builtProgram("skorv"), .directory = board.path});
 }
 
 // Interrupts the program of the session: Ctrl-C typed at its terminal for SIGINT, else the signal

@@ -4,7 +4,9 @@
 // unfinished temporaries, which the next run removes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "platform/terminal/process_start.h"
 #include "tests/e2e/fault_board.h"
 #include "tests/e2e/skorv_run.h"
 #include "tests/support/harness/no_terminal.h"
@@ -169,8 +172,9 @@ void changeTheUserFile(const BoardDir& board) {
 const Stop kStops[] = {
     {"NoTerminal", nullptr, noTerminal, exitedWith(1)},
     {"KilledDuringTheTitle", nullptr, signalledInTheTitle(SIGKILL), killedBy(SIGKILL), true},
-    {"TerminatedDuringTheTitle", nullptr, signalledInTheTitle(SIGTERM), exitedWith(128 + SIGTERM),
-     true},
+    // A signal that ends the program removes the new files it had made, as a stop of its own does.
+    {"TerminatedDuringTheTitle", nullptr, signalledInTheTitle(SIGTERM), exitedWith(128 + SIGTERM)},
+    {"HungUpDuringTheTitle", nullptr, signalledInTheTitle(SIGHUP), exitedWith(128 + SIGHUP)},
     {"CtrlCDuringTheTitle", nullptr, signalledInTheTitle(SIGINT), exitedWith(255)},
     {"KilledInTheRecordLoop", nullptr, killedInTheRecordLoop, killedBy(SIGKILL), true},
     {"ReadOnlyBackup", [](const BoardDir& b) { makeReadOnly(b, kBackup); }, inATerminal,
@@ -202,6 +206,69 @@ TEST(SkorvStopped, ByAChangedUserFileLeavesTheBoardWithTheNodesChange) {
   putState(changed, expected);
   changeTheUserFile(changed);
   EXPECT_TRUE(unchanged(board, stateOf(changed), false)) << screen;
+}
+
+// The names made in a directory from now on, as inotify reports them.
+class CreatedNames {
+ public:
+  explicit CreatedNames(const fs::path& directory) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, directory.c_str(), IN_CREATE), 0);
+  }
+  ~CreatedNames() { close(fd_); }
+  CreatedNames(const CreatedNames&) = delete;
+  CreatedNames& operator=(const CreatedNames&) = delete;
+
+  // True when an entry of the name was made since; every event is queued once the maker ended.
+  bool includes(const std::string& name) const {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name == event->name) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Memory that runs out (a limit on the address space, raised step by step until a run goes
+// through) stops the run with "Runtime error 008" wherever it happens; once start-up has made its
+// files, they are removed, as at any stop. The sanitizers' own memory needs a space no limit
+// leaves them, so there the test has nothing to walk.
+TEST(SkorvStopped, ByMemoryThatRanOutLeavesTheBoardAsTheLastGoodRunDid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+  constexpr long kFirstLimitKib = 4096;
+  constexpr long kStepKib = 128;
+  constexpr long kLastLimitKib = 65536;
+  int stopsPastStartUp = 0;
+  bool through = false;
+  for (long limit = kFirstLimitKib; limit <= kLastLimitKib && !through; limit += kStepKib) {
+    SCOPED_TRACE("address space limit " + std::to_string(limit) + " KiB");
+    BoardDir board;
+    putState(board, afterAGoodRun());
+    const BoardState before = stateOf(board);
+    const CreatedNames created(board.path);
+    const Ended end =
+        runToEnd({.program = "/bin/bash",
+                  .arguments = {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\"",
+                                builtProgram("skorv").string()},
+                  .directory = board.path});
+    through = end.status == exitedWith(0);
+    if (end.status != exitedWith(skorv::kExitOutOfMemory)) continue;
+    EXPECT_TRUE(screenContains(end.screen, "Runtime error 008 at allocate memory."))
+        << dump(end.screen);
+    EXPECT_TRUE(unchanged(board, before, false)) << dump(end.screen);
+    if (created.includes(kLastFileOfStartUp)) ++stopsPastStartUp;
+  }
+  EXPECT_TRUE(through) << "no run went through under " << kLastLimitKib << " KiB";
+  EXPECT_GT(stopsPastStartUp, 0) << "no limit stopped a run after its start-up";
 }
 
 // A file operation that fails, walked over every call of its kind in turn: each stop leaves the

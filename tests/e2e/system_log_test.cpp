@@ -2,12 +2,14 @@
 // datagram socket of the test's as their /dev/log (with_system_log), and the test reads what
 // arrived there.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/fault_board.h"
@@ -188,6 +190,30 @@ TEST(SystemLogLine, ReachesTheLogWhenStandardErrorIsAClosedPipe) {
   EXPECT_EQ(parse(received.front()).message,
             board.path.string() +
                 ": stopped with exit code 1: BGI Error: Graphics not initialized (use InitGraph)");
+}
+
+// A signal that ends the run (the timer's stop, a hang-up) still leaves its line, and says that
+// nothing was replaced.
+TEST(SystemLogLine, OfARunEndedByASignalSaysSo) {
+  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    SystemLog log;
+    BoardDir board;
+    rewriting(board);
+    auto session = skorvPastStartUp(board, log.running("skorv", board));
+    ASSERT_TRUE(session);
+    ASSERT_EQ(kill(session->pid, signal), 0);
+    const ExitStatus status = waitForExit(*session, kProgramTimeout);
+    if (status == exitedWith(kCannotMakeTheLog)) GTEST_SKIP() << dump(snapshot(*session));
+    EXPECT_EQ(status, exitedWith(128 + signal));
+    const std::vector<std::string> received = log.received();
+    ASSERT_EQ(received.size(), 1u);
+    const LogEntry entry = parse(received.front());
+    EXPECT_EQ(entry.priority, kUserError);
+    EXPECT_EQ(entry.message, board.path.string() + ": stopped with exit code " +
+                                 std::to_string(128 + signal) + ": ended by " + name +
+                                 "; nothing was replaced");
+  }
 }
 
 // A logger that stops reading (its queue full) does not hold the program: the line is dropped

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/terminal/abnormal_end.h"
+#include "platform/terminal/fixed_text.h"
 #include "platform/terminal/posix/waiting.h"
 #include "platform/terminal/process_system.h"
 
@@ -52,8 +54,40 @@ void onResize(int) {
   raiseSignalBits(kRepaintSignal);
 }
 
+// The signal's name as kill(1) takes it.
+std::string_view signalName(int signo) {
+  switch (signo) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGPIPE:
+      return "SIGPIPE";
+    case SIGUSR1:
+      return "SIGUSR1";
+    case SIGUSR2:
+      return "SIGUSR2";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGVTALRM:
+      return "SIGVTALRM";
+    case SIGPROF:
+      return "SIGPROF";
+    case SIGXCPU:
+      return "SIGXCPU";
+    default:
+      return "a signal";
+  }
+}
+
 void onTerminate(int signo) {
   restoreTerminalMode();
+  FixedText<64> what;
+  what.add("ended by ");
+  what.add(signalName(signo));
+  recordAbnormalEnd(what.text(), 128 + signo);
   _exit(128 + signo);
 }
 
@@ -104,6 +138,9 @@ void onStop(int signo) {
 void installBreakHandler(SavedHandlers& saved) {
   saved.terminal = false;
   install(SIGINT, onInterrupt, saved.interrupt);
+  for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+    install(kTerminatingSignals[i], onTerminate, saved.terminating[i]);
+  }
 }
 
 void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& original,
@@ -111,9 +148,6 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
   handlerTerminal = HandlerTerminal{fd, original, raw};
   installBreakHandler(saved);
   saved.terminal = true;
-  for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
-    install(kTerminatingSignals[i], onTerminate, saved.terminating[i]);
-  }
   install(SIGTSTP, onStop, saved.stop);
   install(SIGCONT, onResume, saved.resume);
   install(SIGWINCH, onResize, saved.resize);
@@ -121,10 +155,10 @@ void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& origin
 
 void restoreHandlers(const SavedHandlers& saved) {
   sigaction(SIGINT, &saved.interrupt, nullptr);
+  for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+    sigaction(kTerminatingSignals[i], &saved.terminating[i], nullptr);
+  }
   if (saved.terminal) {
-    for (size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
-      sigaction(kTerminatingSignals[i], &saved.terminating[i], nullptr);
-    }
     sigaction(SIGTSTP, &saved.stop, nullptr);
     sigaction(SIGCONT, &saved.resume, nullptr);
     sigaction(SIGWINCH, &saved.resize, nullptr);
@@ -140,6 +174,7 @@ void endAbnormally(std::string_view line, int exitCode) {
   if (handlerTerminal.fd >= 0) writeWithoutBlocking(fd, "\r\n", deadline);
   writeWithoutBlocking(fd, line, deadline);
   writeWithoutBlocking(fd, handlerTerminal.fd >= 0 ? "\r\n" : "\n", deadline);
+  recordAbnormalEnd(line, exitCode);
   _exit(exitCode);
 }
 

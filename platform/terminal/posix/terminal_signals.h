@@ -2,11 +2,12 @@
 // of the terminal modes to restore or set again. They raise the device's signal bits
 // (signal_bits.h).
 //
-// SIGINT sets the break bit. With a terminal: every other signal that would end the process
-// (kTerminatingSignals) resets the attributes, restores the saved mode and ends the process with
-// 128 + the signal number, never blocking on a terminal that takes nothing; SIGTSTP restores the
-// saved mode and stops; SIGCONT, or a stop that was discarded, sets raw mode again and asks for a
-// repaint; SIGWINCH asks for a repaint.
+// SIGINT sets the break bit. Every other signal that would end the process (kTerminatingSignals)
+// resets the attributes and restores the saved mode where there is a terminal, never blocking on
+// one that takes nothing, records the abnormal end (the run's temporaries removed, its line in the
+// system log: abnormal_end.h) and ends the process with 128 + the signal number. With a terminal:
+// SIGTSTP restores the saved mode and stops; SIGCONT, or a stop that was discarded, sets raw mode
+// again and asks for a repaint; SIGWINCH asks for a repaint.
 // None of them restarts an interrupted wait, so a waiting device notices them at once. A signal
 // the process was started with ignored stays ignored.
 #pragma once
@@ -37,9 +38,10 @@ struct SavedHandlers {
   bool terminal = false;  // the terminal handlers were installed too
 };
 
-// Installs the Ctrl-C handler, keeping the previous ones in `saved`.
+// Installs the Ctrl-C handler and those of the signals that end the process, keeping the previous
+// ones in `saved`.
 void installBreakHandler(SavedHandlers& saved);
-// Installs the Ctrl-C handler and the terminal's: `original` is the mode to restore on `fd`,
+// Installs those handlers and the terminal's: `original` is the mode to restore on `fd`,
 // `raw` the mode to set again after a resume.
 void installTerminalHandlers(SavedHandlers& saved, int fd, const termios& original,
                              const termios& raw);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/terminal/abnormal_end.h"
 #include "platform/terminal/process_system.h"
 
 namespace skorv {
@@ -67,6 +68,7 @@ void endAbnormally(std::string_view line, int exitCode) {
   }
   writeBytes(output, line);
   writeBytes(output, console != nullptr ? "\r\n" : "\n");
+  recordAbnormalEnd(line, exitCode);
   ExitProcess(static_cast<UINT>(exitCode));
 }
 

@@ -14,6 +14,13 @@ std::wstring wide(std::string_view text) {
   return std::wstring(text.begin(), text.end());
 }
 
+// The entry of an abnormal end, made ready before (see prepareAbnormalEndLog).
+struct Prepared {
+  std::string identity;
+  std::string prefix;
+};
+Prepared* prepared = nullptr;
+
 }  // namespace
 
 // The event source is not registered (that takes an administrator and a message file): Event
@@ -30,6 +37,20 @@ void writeSystemLog(const char* identity, LogLevel level, std::string_view line)
   ReportEventW(log, level == LogLevel::kError ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                0, nullptr, 1, 0, strings, nullptr);
   DeregisterEventSource(log);
+}
+
+void prepareAbnormalEndLog(const char* identity, std::string_view prefix) {
+  static Prepared entry;
+  entry = Prepared{identity, std::string(prefix)};
+  prepared = &entry;
+}
+
+// On Windows an abnormal end runs in the program's own flow (memory that ran out, an internal
+// error), not in a signal handler: the entry is written as any other, from what was kept.
+void sendAbnormalEndLog(std::string_view outcome) {
+  if (prepared == nullptr) return;
+  const std::string line = prepared->prefix + std::string(outcome);
+  writeSystemLog(prepared->identity.c_str(), LogLevel::kError, line);
 }
 
 }  // namespace skorv
