@@ -2,13 +2,17 @@
 // and the attributes kept.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/dos/posix/account_groups.h"
 #include "platform/dos/posix/system_files.h"
 #include "platform/dos/system_file_system.h"
 
@@ -119,11 +123,59 @@ bool keepsNoSuchAttribute(int err) {
   return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
 }
 
+// True for a refusal to change a file's owner that means the file system keeps none. FAT through
+// FUSE (fusefat) answers ENOSYS; a FUSE disk that answers EPERM keeps owners, as any disk where an
+// account may not give a file away. FAT and exFAT in the kernel, and a Windows share, answer
+// EPERM but show every file with the mount's owner: nothing is lost there.
+bool keepsNoOwners(int fd, int err) {
+  if (err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP) return true;
+  if (err != EPERM) return false;
+  constexpr unsigned long kFat = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat's too
+  constexpr unsigned long kExfat = 0x2011bab0;
+  constexpr unsigned long kCifs = 0xff534d42;
+  constexpr unsigned long kSmb2 = 0xfe534d42;
+  struct statfs disk {};
+  if (::fstatfs(fd, &disk) != 0) return false;
+  const auto type = static_cast<unsigned long>(disk.f_type);
+  return type == kFat || type == kExfat || type == kCifs || type == kSmb2;
+}
+
 // Gives the open file the permission bits. Where the file system cannot keep them, the file keeps
 // what it has: not a failure.
 Error applyMode(int fd, mode_t mode) {
   if (::fchmod(fd, mode) == 0) return kOk;
   return keepsNoSuchAttribute(errno) ? kOk : fromErrno(errno);
+}
+
+// The reading and writing (4, 2) that `mode` gives the class at `shift` (6 the owner, 3 the group,
+// 0 the others).
+mode_t readWriteOf(mode_t mode, int shift) {
+  return (mode >> shift) & 06;
+}
+
+// True when the account is in the group: its own or one the system lists for it. An account the
+// system does not know is in none.
+bool accountInGroup(uid_t user, gid_t group) {
+  const std::optional<AccountGroups> groups = groupsOfAccount(user);
+  return groups && std::find(groups->all.begin(), groups->all.end(), group) != groups->all.end();
+}
+
+// True when the file as it now is gives the model's owner, and the members of the model's group,
+// at least the reading and writing the model gave them: the owner through the file's owner, group
+// or other bits as the kernel picks them, the group's members through the group bits where the
+// group is the same, else the other bits. Root reaches every file.
+bool keepsAccess(const FileIdentity& model, const struct stat& now) {
+  const mode_t mode = now.st_mode & 0777;
+  int ownerShift = 0;
+  if (model.owner == now.st_uid) {
+    ownerShift = 6;
+  } else if (accountInGroup(model.owner, now.st_gid)) {
+    ownerShift = 3;
+  }
+  const mode_t ownerHas = model.owner == 0 ? 06 : readWriteOf(mode, ownerShift);
+  const mode_t groupHas = readWriteOf(mode, model.group == now.st_gid ? 3 : 0);
+  return (readWriteOf(model.mode, 6) & ~ownerHas) == 0 &&
+         (readWriteOf(model.mode, 3) & ~groupHas) == 0;
 }
 
 }  // namespace
@@ -211,16 +263,23 @@ Error SystemFileSystem::close(int handle) {
 Error SystemFileSystem::giveOwnerAndMode(int handle, const FileIdentity& model) {
   struct stat now {};
   if (::fstat(handle, &now) != 0) return fromErrno(errno);
+  bool ownerRefused = false;
   if (model.owner != now.st_uid || model.group != now.st_gid) {
     if (::fchown(handle, model.owner, model.group) != 0) {
-      if (!keepsNoSuchAttribute(errno)) return fromErrno(errno);
+      if (!keepsNoOwners(handle, errno)) {
+        if (errno != EPERM) return fromErrno(errno);
+        ownerRefused = true;
+      }
       // Only root gives a file away; the group alone is given where this account belongs to it,
       // and stays as it is otherwise (so also where the file system keeps no owners).
       [[maybe_unused]] const int given = ::fchown(handle, static_cast<uid_t>(-1), model.group);
     }
   }
   // After the owner: a change of owner may clear the set-id bits.
-  return applyMode(handle, model.mode);
+  if (const Error e = applyMode(handle, model.mode); e != kOk || !ownerRefused) return e;
+  // The owner and group the file could not get must still reach it as they did.
+  if (::fstat(handle, &now) != 0) return fromErrno(errno);
+  return keepsAccess(model, now) ? kOk : kOwnerNotKept;
 }
 
 Error SystemFileSystem::giveCreationMode(int handle) {
