@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -330,35 +331,65 @@ TEST(RunIdentity, AnAccountTheSystemKnowsHasItsGroups) {
 struct KeptOwnerCase : test_support::NamedCase {
   const char* file;
   uid_t owner;
+  gid_t group;
+  mode_t mode;
   const char* program;  // "skorv", or "install" (its E)
   int exitCode;
   const char* line;
 };
 
+// A group the account is not in.
+constexpr gid_t kOtherGroup = 4245;
+
 const KeptOwnerCase kKeptOwnerCases[] = {
-    {"RootsUserFileInTheAccountsGroup", kUserFile, 0, "skorv", 0, "SKORV NOW COMPLETE"},
-    {"AnotherAccountsUserFile", kUserFile, kOtherAccount, "skorv", 71,
+    {"RootsUserFileInTheAccountsGroup", kUserFile, 0, kBoardGroup, 0664, "skorv", 0,
+     "SKORV NOW COMPLETE"},
+    {"AnotherAccountsUserFile", kUserFile, kOtherAccount, kBoardGroup, 0664, "skorv", 71,
      "The new USER.CTL cannot keep its owner (user 4244, group 4243): nothing was done"},
-    {"AnotherAccountsReport", "SKORV.RPT", kOtherAccount, "skorv", 71,
+    {"TheAccountsUserFileInAGroupItIsNotIn", kUserFile, kBoardOwner, kOtherGroup, 0660, "skorv", 71,
+     "The new USER.CTL cannot keep its owner (user 4242, group 4245): nothing was done"},
+    {"AnotherAccountsReport", "SKORV.RPT", kOtherAccount, kBoardGroup, 0664, "skorv", 71,
      "The new SKORV.RPT cannot keep its owner (user 4244, group 4243): nothing was done"},
-    {"AnotherAccountsBulletin", "SKORV.bbs", kOtherAccount, "skorv", 71,
+    {"AnotherAccountsBulletin", "SKORV.bbs", kOtherAccount, kBoardGroup, 0664, "skorv", 71,
      "The new SKORV.bbs cannot keep its owner (user 4244, group 4243): nothing was done"},
-    {"AnotherAccountsSettings", kConfigFile, kOtherAccount, "install", 71,
+    {"AnotherAccountsSettings", kConfigFile, kOtherAccount, kBoardGroup, 0664, "install", 71,
      "The new SKORV.cfg cannot keep its owner (user 4244, group 4243): nothing was done"},
 };
+
+// The board given to the account, one file then given to `owner` and `group` with `mode`.
+void boardWithAFileGiven(const BoardDir& board, const RewritingBoard& b, const char* file,
+                         uid_t owner, gid_t group, mode_t mode) {
+  putBoard(board, b);
+  writeFile(board, "SKORV.RPT", "last night's report\r\n");
+  writeFile(board, "SKORV.bbs", "last night's bulletin\r\n");
+  giveToAccount(board);
+  const fs::path given = board.path / file;
+  ASSERT_EQ(chown(given.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(given.c_str(), mode), 0);
+}
+
+// The file's owner, group and permission bits.
+struct Attributes {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  friend bool operator==(const Attributes&, const Attributes&) = default;
+};
+Attributes attributesOf(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
+  return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+void PrintTo(const Attributes& a, std::ostream* os) {
+  *os << a.owner << ":" << a.group << " " << std::oct << a.mode << std::dec;
+}
 
 TABLE_TEST(AccountsRun, LeavesEveryAccountItsAccess, kKeptOwnerCases) {
   if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root";
   const KeptOwnerCase& c = GetParam();
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
-  putBoard(board, b);
-  writeFile(board, "SKORV.RPT", "last night's report\r\n");
-  writeFile(board, "SKORV.bbs", "last night's bulletin\r\n");
-  giveToAccount(board);
-  const fs::path given = board.path / c.file;
-  ASSERT_EQ(chown(given.c_str(), c.owner, kBoardGroup), 0);
-  ASSERT_EQ(chmod(given.c_str(), 0664), 0);
+  boardWithAFileGiven(board, b, c.file, c.owner, c.group, c.mode);
   const auto before = directoryState(board.path);
 
   if (std::string_view(c.program) == "install") {
@@ -375,17 +406,33 @@ TABLE_TEST(AccountsRun, LeavesEveryAccountItsAccess, kKeptOwnerCases) {
     EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
     EXPECT_TRUE(showsLine(run.screen, c.line)) << dump(run.screen);
   }
-  struct stat status_of {};
-  ASSERT_EQ(stat(given.c_str(), &status_of), 0);
-  EXPECT_EQ(status_of.st_gid, kBoardGroup);
-  EXPECT_EQ(status_of.st_mode & 07777, 0664u);
   if (c.exitCode == 0) {
     EXPECT_TRUE(userFileReplaced(board, b));
-    EXPECT_EQ(status_of.st_uid, kBoardOwner);
+    EXPECT_EQ(attributesOf(board.path / c.file), (Attributes{kBoardOwner, c.group, c.mode}));
   } else {
     EXPECT_EQ(directoryState(board.path), before);
-    EXPECT_EQ(status_of.st_uid, c.owner);
+    EXPECT_EQ(attributesOf(board.path / c.file), (Attributes{c.owner, c.group, c.mode}));
   }
+}
+
+// USER.CTL of an account the system knows, 0664 in a group of that account's that the board's
+// account runs in: the new file, the board account's, still lets the old owner write it through
+// the group.
+TEST(AccountsRun, LeavesAnotherAccountItsAccessThroughItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "making an account needs root";
+  const TestAccount other;
+  if (::testing::Test::HasFailure()) return;
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  boardWithAFileGiven(board, b, kUserFile, other.uid, other.extraGroup, 0664);
+
+  const Ended run =
+      runThrough(board, {"/usr/bin/setpriv", "--reuid=" + std::to_string(kBoardOwner),
+                         "--regid=" + std::to_string(other.extraGroup), "--clear-groups", "--"});
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  EXPECT_TRUE(userFileReplaced(board, b));
+  EXPECT_EQ(attributesOf(board.path / kUserFile),
+            (Attributes{kBoardOwner, other.extraGroup, 0664}));
 }
 
 // Root's nightly run and install's E on the account's board, then the account's own run (as the
