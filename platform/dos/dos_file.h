@@ -155,8 +155,10 @@ std::string spelledLike(std::string_view name, std::string_view model);
 // Gives the open file the owner, group and permission bits of `model`. An owner that this process
 // may not give (only root may) is left as it is, the group and mode still given, as long as the
 // file then still gives `model`'s owner and its group's members the reading and writing they had:
-// kOwnerNotKept otherwise. A disk that keeps no owners (FAT, exFAT, one through FUSE that keeps
-// none, a Windows share) loses nothing there. Another failure: its error number.
+// kOwnerNotKept otherwise. A disk that keeps no owners loses nothing: it refuses the change as one
+// it does not do (FAT through FUSE), or shows every file with the mount's owner and group (FAT
+// and exFAT in the kernel, a Windows share), so that none is asked for. Another failure: its
+// error number.
 [[nodiscard]] Error copyOwnerAndMode(File& file, const FileIdentity& model);
 // Gives the file `to` what else the system keeps of the file `from` (both in the current
 // directory, both regular files) beyond its owner and mode, so that a file put in the other's

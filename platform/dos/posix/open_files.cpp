@@ -2,7 +2,6 @@
 // and the attributes kept.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -117,34 +116,26 @@ ssize_t uninterrupted(Call call) {
   }
 }
 
-// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE, some
-// network disks), or keeps only some of them.
+// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE answers
+// ENOSYS, some network disks EOPNOTSUPP).
 bool keepsNoSuchAttribute(int err) {
-  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
-// True for a refusal to change a file's owner that means the file system keeps none. FAT through
-// FUSE (fusefat) answers ENOSYS; a FUSE disk that answers EPERM keeps owners, as any disk where an
-// account may not give a file away. FAT and exFAT in the kernel, and a Windows share, answer
-// EPERM but show every file with the mount's owner: nothing is lost there.
-bool keepsNoOwners(int fd, int err) {
-  if (err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP) return true;
-  if (err != EPERM) return false;
-  constexpr unsigned long kFat = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat's too
-  constexpr unsigned long kExfat = 0x2011bab0;
-  constexpr unsigned long kCifs = 0xff534d42;
-  constexpr unsigned long kSmb2 = 0xfe534d42;
-  struct statfs disk {};
-  if (::fstatfs(fd, &disk) != 0) return false;
-  const auto type = static_cast<unsigned long>(disk.f_type);
-  return type == kFat || type == kExfat || type == kCifs || type == kSmb2;
+// The same for a mode, and FAT in the kernel, which refuses a mode it cannot keep with EPERM (the
+// file is this process's own: no other refusal has that answer). An EPERM to a change of owner is
+// always a real one: a disk that keeps no owners and answers so (FAT, exFAT, a Windows share)
+// shows every file with the mount's owner and group, so that the new file has the old one's
+// already and no change is asked for.
+bool keepsNoSuchMode(int err) {
+  return keepsNoSuchAttribute(err) || err == EPERM;
 }
 
 // Gives the open file the permission bits. Where the file system cannot keep them, the file keeps
 // what it has: not a failure.
 Error applyMode(int fd, mode_t mode) {
   if (::fchmod(fd, mode) == 0) return kOk;
-  return keepsNoSuchAttribute(errno) ? kOk : fromErrno(errno);
+  return keepsNoSuchMode(errno) ? kOk : fromErrno(errno);
 }
 
 // The reading and writing (4, 2) that `mode` gives the class at `shift` (6 the owner, 3 the group,
@@ -266,7 +257,7 @@ Error SystemFileSystem::giveOwnerAndMode(int handle, const FileIdentity& model) 
   bool ownerRefused = false;
   if (model.owner != now.st_uid || model.group != now.st_gid) {
     if (::fchown(handle, model.owner, model.group) != 0) {
-      if (!keepsNoOwners(handle, errno)) {
+      if (!keepsNoSuchAttribute(errno)) {
         if (errno != EPERM) return fromErrno(errno);
         ownerRefused = true;
       }
