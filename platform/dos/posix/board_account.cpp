@@ -34,7 +34,6 @@ constexpr uint64_t bit(int capability) {
 constexpr uint64_t kOverridingFiles = bit(CAP_CHOWN) | bit(CAP_DAC_OVERRIDE) |
                                       bit(CAP_DAC_READ_SEARCH) | bit(CAP_FOWNER) | bit(CAP_FSETID) |
                                       bit(CAP_SETUID) | bit(CAP_SETGID);
-constexpr uint64_t kTakingIdentity = bit(CAP_SETUID) | bit(CAP_SETGID);
 
 bool readCapabilities(Capabilities& held) {
   __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
@@ -136,12 +135,12 @@ BoardAccount actAsBoardAccount() {
   // Root's own board is run as root.
   if (root && directory.st_uid == 0) return account;
   if (::geteuid() != directory.st_uid) {
-    // Another account's capabilities are raised to take the identity, where it holds them.
-    if (!root && ((held.permitted & kTakingIdentity) != kTakingIdentity ||
-                  !writeCapabilities({.effective = held.permitted,
-                                      .permitted = held.permitted,
-                                      .inheritable = held.inheritable}))) {
-      account.error = EPERM;
+    // Another account's capabilities are raised to take the identity: without CAP_SETUID and
+    // CAP_SETGID the system refuses it.
+    if (!root && !writeCapabilities({.effective = held.permitted,
+                                     .permitted = held.permitted,
+                                     .inheritable = held.inheritable})) {
+      account.error = errno;
       return account;
     }
     account.error = takeIdentity(directory);
