@@ -59,10 +59,9 @@ bool writeCapabilities(const Capabilities& wanted) {
 
 // Gives up every capability, then checks that none is left: 0, else the error.
 int dropEveryCapability() {
-  // A kernel without ambient capabilities answers EINVAL, and has none to clear.
-  if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
-    return errno;
-  }
+  // The ambient set goes with the inheritable one as well: this only says so first (a kernel
+  // without ambient capabilities, or a filter that refuses the call, leaves it to the check).
+  (void)::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   const bool written = writeCapabilities({});
   const int err = written ? EPERM : errno;
   // The ambient set is always within the permitted and inheritable ones: none left there is none
