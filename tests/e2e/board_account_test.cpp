@@ -15,10 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/fault_board.h"
@@ -264,6 +267,21 @@ TABLE_TEST(RunIdentity, IsTheBoardOwnersWithoutCapabilities, kIdentityCases) {
   EXPECT_TRUE(everyFileTheAccounts(board));
 }
 
+// Runs the command until `done` holds, again while another tool holds the account files locked:
+// at most a minute.
+bool runUntil(const std::string& command, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::system(command.c_str()) != 0) std::this_thread::sleep_for(Milliseconds(100));
+  }
+  return true;
+}
+
+bool groupExists(const std::string& name) {
+  return getgrnam(name.c_str()) != nullptr;
+}
+
 // An account the system knows, in a group of its own and another: made for the test, removed
 // after.
 struct TestAccount {
@@ -272,11 +290,11 @@ struct TestAccount {
   uid_t uid = 0;
   gid_t own = 0;
   gid_t extraGroup = 0;
-  bool made = false;
   TestAccount() {
-    const std::string add = "/usr/sbin/groupadd " + extra + " && /usr/sbin/useradd -M -U -G " +
-                            extra + " -s /usr/sbin/nologin " + name;
-    made = std::system(add.c_str()) == 0;
+    const bool made =
+        runUntil("/usr/sbin/groupadd " + extra, [&] { return groupExists(extra); }) &&
+        runUntil("/usr/sbin/useradd -M -U -G " + extra + " -s /usr/sbin/nologin " + name,
+                 [&] { return getpwnam(name.c_str()) != nullptr; });
     const passwd* account = getpwnam(name.c_str());
     const group* second = getgrnam(extra.c_str());
     if (!made || account == nullptr || second == nullptr) {
@@ -288,11 +306,10 @@ struct TestAccount {
     extraGroup = second->gr_gid;
   }
   ~TestAccount() {
-    const std::string remove = "/usr/sbin/userdel " + name + " 2>/dev/null; /usr/sbin/groupdel " +
-                               name + " 2>/dev/null; /usr/sbin/groupdel " + extra;
-    if (made) {
-      EXPECT_EQ(std::system(remove.c_str()), 0);
-    }
+    EXPECT_TRUE(
+        runUntil("/usr/sbin/userdel " + name, [&] { return getpwnam(name.c_str()) == nullptr; }));
+    EXPECT_TRUE(runUntil("/usr/sbin/groupdel " + name, [&] { return !groupExists(name); }));
+    EXPECT_TRUE(runUntil("/usr/sbin/groupdel " + extra, [&] { return !groupExists(extra); }));
   }
   TestAccount(const TestAccount&) = delete;
   TestAccount& operator=(const TestAccount&) = delete;
