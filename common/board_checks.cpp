@@ -58,4 +58,11 @@ Outcome refuseLinkedFile(Console& console, std::string_view name) {
   return stopWithLine(console, line, kExitLinkedFile);
 }
 
+Outcome refuseOwnerNotKept(Console& console, const dos::Replacement& replacement) {
+  const std::string line = "The new " + replacement.name + " cannot keep its owner (user " +
+                           std::to_string(replacement.replaced.owner) + ", group " +
+                           std::to_string(replacement.replaced.group) + "): nothing was done";
+  return stopWithLine(console, line, kExitAccountNotTaken);
+}
+
 }  // namespace skorv

@@ -9,17 +9,21 @@
 
 #include "common/console.h"
 #include "platform/dos/directory_lock.h"
+#include "platform/dos/file_replacement.h"
 
 namespace skorv {
 
+// The run cannot act as the board's accounts need: it cannot take the board owner's identity, or
+// a new file cannot keep what the accounts of the file it replaces had.
 inline constexpr int kExitAccountNotTaken = 71;
 inline constexpr int kExitBoardBusy = 75;
 inline constexpr int kExitAmbiguousName = 77;
 inline constexpr int kExitLinkedFile = 78;
 
-// Started by root in a directory that another account owns, acts as that account from here on
-// (dos::actAsBoardAccount). When its identity cannot be taken: the line "Cannot act as the owner
-// of this directory (user 1000): nothing was done" and exit 71.
+// Started by root, or by an account with a capability over files, in a directory that another
+// account owns, acts as that account from here on, without any capability
+// (dos::actAsBoardAccount). When its identity cannot be taken, or a capability stays: the line
+// "Cannot act as the owner of this directory (user 1000): nothing was done" and exit 71.
 Outcome actAsBoardOwner(Console& console);
 
 // Takes the board's lock for as long as `lock` lives. Held by another run: the line "Another run
@@ -35,5 +39,10 @@ Outcome refuseAmbiguousNames(Console& console, const std::vector<std::string_vie
 // The stop for a file that would be replaced while it is a symbolic link: "USER.CTL is a symbolic
 // link: it is not replaced, nothing was changed" and exit 78.
 Outcome refuseLinkedFile(Console& console, std::string_view name);
+
+// The stop for a replacement whose new file cannot keep the owner and group of the file it
+// replaces (dos::kOwnerNotKept): "The new USER.CTL cannot keep its owner (user 1000, group 1000):
+// nothing was done" and exit 71.
+Outcome refuseOwnerNotKept(Console& console, const dos::Replacement& replacement);
 
 }  // namespace skorv

@@ -107,9 +107,12 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
 }
 
 // The new user file, and the line that says the rewriting mode is on. One that cannot be created:
-// the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1.
+// the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1; one that cannot keep
+// USER.CTL's owner, its own stop.
 Outcome openTemporaryUserFile(RunContext& run) {
-  if (!createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity)) {
+  const dos::Error e = createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity);
+  if (e == dos::kOwnerNotKept) return refuseOwnerNotKept(run.console, run.temporaryUserFile);
+  if (e != dos::kOk) {
     setForeground(run.console, kLightRed + kBlink);
     writeLine(run.console, "      Unable to OPEN USER.CTL file ");
     setForeground(run.console, kLightGrey);
@@ -124,6 +127,11 @@ Outcome openTemporaryUserFile(RunContext& run) {
 // code 1, as for the other files start-up cannot open (nothing has been run).
 Outcome openReports(RunContext& run) {
   if (dos::FileFailure f = createReports(run.reports, run.guardedFiles); f.failed()) {
+    if (f.error == dos::kOwnerNotKept) {
+      return refuseOwnerNotKept(run.console, f.file == kViolationReportName
+                                                 ? run.reports.violations
+                                                 : run.reports.reinstatements);
+    }
     writeLine(run.console, f.file == kViolationReportName
                                ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
                                : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
@@ -145,10 +153,12 @@ Outcome openRunFiles(RunContext& run) {
   if (Outcome o = refuseAmbiguousRunNames(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
   if (isTrue(run.config.createBulletin)) {
-    if (Outcome o = stopOn(run.console, openBulletins(run.bulletins, run.guardedFiles));
-        o.stops()) {
-      return o;
+    const dos::FileFailure f = openBulletins(run.bulletins, run.guardedFiles);
+    if (f.error == dos::kOwnerNotKept) {
+      return refuseOwnerNotKept(
+          run.console, f.file == kPlainBulletinName ? run.bulletins.plain : run.bulletins.colour);
     }
+    if (Outcome o = stopOn(run.console, f); o.stops()) return o;
   }
   if (run.rewriteActive) {
     if (Outcome o = openTemporaryUserFile(run); o.stops()) return o;

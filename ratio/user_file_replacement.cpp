@@ -2,14 +2,13 @@
 
 namespace skorv {
 
-bool createTemporaryUserFile(TemporaryUserFile& temporary, const dos::FileIdentity& userFile) {
-  if (dos::beginReplacement(temporary, kUserFileName, kTemporaryUserFileName,
-                            {.guarded = {}, .openedAs = &userFile, .unnamedWhereAble = true}) !=
-      dos::kOk) {
-    return false;
-  }
-  temporary.file.name = kTemporaryUserFileName;
-  return true;
+dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
+                                   const dos::FileIdentity& userFile) {
+  const dos::Error e =
+      dos::beginReplacement(temporary, kUserFileName, kTemporaryUserFileName,
+                            {.guarded = {}, .openedAs = &userFile, .unnamedWhereAble = true});
+  if (e == dos::kOk) temporary.file.name = kTemporaryUserFileName;
+  return e;
 }
 
 }  // namespace skorv

@@ -31,9 +31,10 @@ namespace skorv {
 using TemporaryUserFile = dos::Replacement;
 
 // Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first), with the owner, group
-// and mode of the user file. False when it cannot be created.
-[[nodiscard]] bool createTemporaryUserFile(TemporaryUserFile& temporary,
-                                           const dos::FileIdentity& userFile);
+// and mode of the user file. A failure: its error number (dos::kOwnerNotKept where the new file
+// can keep neither the owner nor the access of the user file's accounts).
+[[nodiscard]] dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
+                                                 const dos::FileIdentity& userFile);
 
 // Appends the record to the temporary file.
 inline dos::FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {

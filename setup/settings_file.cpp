@@ -23,9 +23,9 @@ dos::FileFailure checkCreatable(dos::File& existing) {
 
 // The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it; the
 // directory on the disk after. A failure before the rename removes the temporary file again; a
-// failure of that removal is not reported over the first one.
-dos::FileFailure replaceSettings(const ConfigRecord& config) {
-  dos::Replacement settings;
+// failure of that removal is not reported over the first one. `settings` is the replacement, which
+// names the owner a new file could not keep.
+dos::FileFailure replaceSettings(const ConfigRecord& config, dos::Replacement& settings) {
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
     return dos::failureOf(e, "create", kSettingsTempName);
@@ -73,7 +73,9 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   if (!failure.failed() && existing.throughLink) {
     return refuseLinkedFile(console, kSettingsFileName);
   }
-  if (!failure.failed()) failure = replaceSettings(config);
+  dos::Replacement settings;
+  if (!failure.failed()) failure = replaceSettings(config, settings);
+  if (failure.error == dos::kOwnerNotKept) return refuseOwnerNotKept(console, settings);
   if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);

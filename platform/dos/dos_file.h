@@ -35,6 +35,9 @@ inline constexpr Error kFileNotOpen = 103;
 inline constexpr Error kDriveNotReady = 152;
 inline constexpr Error kSeekError = 156;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
+// Not a DOS number, never shown as one: the new file cannot get the owner and group of the file
+// it replaces, and would not give them the access they had (see copyOwnerAndMode).
+inline constexpr Error kOwnerNotKept = 1000;
 
 // True for an open's failure that means the file counts as missing: it is absent, its path is,
 // or it is read-only or no regular file (5). Any other failure is one of the disk or the system.
@@ -152,7 +155,11 @@ std::string spelledLike(std::string_view name, std::string_view model);
 // Gives the open unnamed file the name, which must be free (taken: 5). The file stays open.
 [[nodiscard]] Error linkUnnamed(File& file, std::string_view name);
 // Gives the open file the owner, group and permission bits of `model`. An owner that this process
-// may not give (only root may) is left as it is, the group and mode still given. A failure: its
+// may not give (only root may) is left as it is, the group and mode still given, as long as the
+// file then still gives `model`'s owner and its group's members the reading and writing they had:
+// kOwnerNotKept otherwise. A disk that keeps no owners loses nothing: it refuses the change as one
+// it does not do (FAT through FUSE), or shows every file with the mount's owner and group (FAT
+// and exFAT in the kernel, a Windows share), so that none is asked for. Another failure: its
 // error number.
 [[nodiscard]] Error copyOwnerAndMode(File& file, const FileIdentity& model);
 // Gives the file `to` what else the system keeps of the file `from` (both in the current

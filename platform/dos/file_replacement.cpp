@@ -90,6 +90,7 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
     return e;
   }
   replacement.directory = directoryOf(replacement.target);
+  replacement.replaced = replaced;
   File created;
   if (const Error e = createFresh(created, beside(replacement.directory, temporaryName));
       e != kOk) {

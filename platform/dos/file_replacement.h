@@ -35,6 +35,7 @@ struct Replacement {
   std::string directory;  // the directory of both, "." for the current one
   Descriptor directoryHeld;  // keeps `target` and `directory` where a link led at the start
   bool oldKept = false;      // the old file has its backup name: the new one is the only copy now
+  FileIdentity replaced;     // the file replaced as beginReplacement found it (none: all zero)
 };
 
 struct ReplacementRules {
@@ -50,7 +51,9 @@ struct ReplacementRules {
 
 // Makes `temporaryName` beside the file `name` means, to take its place. A present file of the
 // name must be a writable regular file (reached through a trusted link, if a link) and none of
-// the guarded: 5 otherwise, nothing created. A failure: its error number.
+// the guarded: 5 otherwise, nothing created. kOwnerNotKept where the new file can neither get the
+// present one's owner and group nor give them the access they had (nothing is left then). A
+// failure: its error number.
 [[nodiscard]] Error beginReplacement(Replacement& replacement, std::string_view name,
                                      std::string_view temporaryName,
                                      const ReplacementRules& rules = {});

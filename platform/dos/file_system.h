@@ -80,7 +80,8 @@ class FileSystem {
   // Closes the handle; it is gone after this whatever is reported.
   virtual Error close(int handle) = 0;
   // Gives the open file the owner, group and permission bits of `model`, as far as this process
-  // may give them.
+  // may give them; kOwnerNotKept where what it cannot give leaves `model`'s owner or group with
+  // less access than they had.
   virtual Error giveOwnerAndMode(int handle, const FileIdentity& model) = 0;
   // Gives the open file the permission bits an ordinary creation gives.
   virtual Error giveCreationMode(int handle) = 0;

@@ -1,17 +1,28 @@
 // A run started by root does no more than the accounts that can write the board directory could:
-// on another account's board it acts as that account, a symbolic link made by another account is
-// not followed, a board name is never opened before it is known to be a regular file, and a
-// failure to open the settings is named for what it is. Each row runs the real program as root
-// and checks what it left: the files outside the board, the user data, the owners, the exit code
-// and the line on the screen.
+// on another account's board it acts as that account, with its groups and without any capability,
+// however root was started (its groups and capabilities as cron or setpriv give them); an account
+// with capabilities over files acts as the owner or not at all; a new file keeps what the old
+// one's accounts could do with it, or nothing is replaced; a symbolic link made by another
+// account is not followed, a board name is never opened before it is known to be a regular file,
+// and a failure to open the settings is named for what it is. Each row runs the real program and
+// checks what it left: the files outside the board, the user data, the owners, the exit code and
+// the line on the screen.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/e2e/fault_board.h"
 #include "tests/e2e/skorv_run.h"
@@ -113,6 +124,332 @@ TABLE_TEST(RootRun, DoesNoMoreThanTheBoardsAccountsCould, kAccountCases) {
   if (c.accountsBoard) {
     EXPECT_TRUE(everyFileTheAccounts(board));
   }
+}
+
+// Another account, which owns no file of the board.
+constexpr uid_t kOtherAccount = 4244;
+constexpr char kSecret[] = "SECRET";
+constexpr char kAccountCannotAct[] =
+    "Cannot act as the owner of this directory (user 4242): nothing was done";
+
+// A file of root's in a directory of root's that only root and `group` may enter and write
+// (0770, the file 0660): what a run acting as the account reaches only through that group.
+struct GroupsFile {
+  BoardDir dir;
+  fs::path file = dir.path / kSecret;
+  explicit GroupsFile(gid_t group) {
+    writeFile(dir, kSecret, kRootsBytes);
+    EXPECT_EQ(chown(file.c_str(), 0, group), 0);
+    EXPECT_EQ(chmod(file.c_str(), 0660), 0);
+    EXPECT_EQ(chown(dir.path.c_str(), 0, group), 0);
+    EXPECT_EQ(chmod(dir.path.c_str(), 0770), 0);
+  }
+};
+
+// The rewriting board given to the account, SKORV.RPT (when `linked`) the account's link to the
+// file.
+void accountsBoard(const BoardDir& board, const RewritingBoard& b, const GroupsFile* linked) {
+  putBoard(board, b);
+  giveToAccount(board);
+  if (linked != nullptr) accountLink(board, linked->file, "SKORV.RPT");
+}
+
+// skorv started through `start` (a launcher and its arguments; the program's path follows them)
+// in the board, to its end.
+Ended runThrough(const BoardDir& board, std::vector<std::string> start) {
+  const std::string launcher = start.front();
+  start.erase(start.begin());
+  start.push_back(builtProgram("skorv").string());
+  PtyStart started =
+      startPty({.program = launcher, .arguments = std::move(start), .directory = board.path});
+  if (!started.session) {
+    ADD_FAILURE() << started.error;
+    return {};
+  }
+  return finish(*started.session);
+}
+
+// True when the screen shows the line, wrapped at the screen's edge where it is longer.
+bool showsLine(const ScreenSnapshot& screen, std::string_view line) {
+  std::string rows;
+  for (int row = 1; row <= kRows; ++row) rows += rowText(screen, row, Blanks::kKeep);
+  return rows.find(line) != std::string::npos;
+}
+
+// The run as the board's account itself, no capability, no other group.
+std::vector<std::string> asTheAccount() {
+  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(kBoardOwner),
+          "--regid=" + std::to_string(kBoardGroup), "--clear-groups", "--"};
+}
+
+// Another account (or the board's own, `uid`) holding the capabilities, as a service manager or
+// a capability-aware launcher starts it.
+std::vector<std::string> withCapabilities(uid_t uid, gid_t gid, const std::string& capabilities) {
+  return {"/usr/bin/setpriv",
+          "--reuid=" + std::to_string(uid),
+          "--regid=" + std::to_string(gid),
+          "--clear-groups",
+          "--inh-caps=" + capabilities,
+          "--ambient-caps=" + capabilities,
+          "--"};
+}
+
+struct IdentityCase : test_support::NamedCase {
+  std::vector<std::string> start;  // the launcher and its arguments
+  bool linked;                     // SKORV.RPT is the account's link to the groups file
+  gid_t fileGroup;                 // the group that may reach the file behind the link
+  int exitCode;
+  const char* line;
+  bool reached;  // the run's report took the place of the file behind the link
+};
+
+const IdentityCase kIdentityCases[] = {
+    {"RootWithGroupZeroLeavesItBehind",
+     {"/usr/bin/setpriv", "--groups=0", "--"},
+     true,
+     0,
+     1,
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE",
+     false},
+    {"AnAccountUnknownToTheSystemHasTheDirectorysGroup",
+     {"/usr/bin/setpriv", "--groups=0", "--"},
+     true,
+     kBoardGroup,
+     0,
+     "SKORV NOW COMPLETE",
+     true},
+    {"RootWhoseCapabilitiesSurviveTheChangeOfUserGivesThemUp",
+     {"/usr/bin/setpriv", "--securebits=+no_setuid_fixup", "--"},
+     true,
+     0,
+     1,
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE",
+     false},
+    {"ACapabilityThatCannotBeGivenUpStopsTheRun",
+     {builtProgram("with_capset_refused").string()},
+     true,
+     0,
+     71,
+     kAccountCannotAct,
+     false},
+    {"AnotherAccountThatOverridesPermissionsOnly",
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override"), false, 0, 71,
+     kAccountCannotAct, false},
+    {"AnotherAccountThatCanTakeTheOwnersIdentity",
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"), false, 0, 0,
+     "SKORV NOW COMPLETE", false},
+    {"AnotherAccountThatTookTheOwnersIdentityKeepsNoCapability",
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"), true, 0, 1,
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", false},
+    {"TheOwnerWithACapabilityGivesItUp",
+     withCapabilities(kBoardOwner, kBoardGroup, "+dac_override"), true, 0, 1,
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", false},
+};
+
+TABLE_TEST(RunIdentity, IsTheBoardOwnersWithoutCapabilities, kIdentityCases) {
+  if (geteuid() != 0) GTEST_SKIP() << "starting a run with another identity needs root";
+  const IdentityCase& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  const GroupsFile groups(c.fileGroup);
+  BoardDir board;
+  accountsBoard(board, b, c.linked ? &groups : nullptr);
+  const auto before = directoryState(board.path);
+
+  const Ended run = runThrough(board, c.start);
+  EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
+  EXPECT_TRUE(screenContains(run.screen, c.line)) << dump(run.screen);
+  EXPECT_EQ(readFile(groups.dir, kSecret) != kRootsBytes, c.reached);
+  if (c.exitCode == 0) {
+    EXPECT_TRUE(userFileReplaced(board, b));
+  } else {
+    EXPECT_EQ(directoryState(board.path), before);
+  }
+  EXPECT_TRUE(everyFileTheAccounts(board));
+}
+
+// Runs the command until `done` holds, again while another tool holds the account files locked:
+// at most a minute.
+bool runUntil(const std::string& command, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::system(command.c_str()) != 0) std::this_thread::sleep_for(Milliseconds(100));
+  }
+  return true;
+}
+
+bool groupExists(const std::string& name) {
+  return getgrnam(name.c_str()) != nullptr;
+}
+
+// An account the system knows, in a group of its own and another: made for the test, removed
+// after.
+struct TestAccount {
+  std::string name = "skorvt" + std::to_string(getpid());
+  std::string extra = "skorvg" + std::to_string(getpid());
+  uid_t uid = 0;
+  gid_t own = 0;
+  gid_t extraGroup = 0;
+  TestAccount() {
+    const bool made =
+        runUntil("/usr/sbin/groupadd " + extra, [&] { return groupExists(extra); }) &&
+        runUntil("/usr/sbin/useradd -M -U -G " + extra + " -s /usr/sbin/nologin " + name,
+                 [&] { return getpwnam(name.c_str()) != nullptr; });
+    const passwd* account = getpwnam(name.c_str());
+    const group* second = getgrnam(extra.c_str());
+    if (!made || account == nullptr || second == nullptr) {
+      ADD_FAILURE() << "the test account could not be made";
+      return;
+    }
+    uid = account->pw_uid;
+    own = account->pw_gid;
+    extraGroup = second->gr_gid;
+  }
+  ~TestAccount() {
+    EXPECT_TRUE(
+        runUntil("/usr/sbin/userdel " + name, [&] { return getpwnam(name.c_str()) == nullptr; }));
+    EXPECT_TRUE(runUntil("/usr/sbin/groupdel " + name, [&] { return !groupExists(name); }));
+    EXPECT_TRUE(runUntil("/usr/sbin/groupdel " + extra, [&] { return !groupExists(extra); }));
+  }
+  TestAccount(const TestAccount&) = delete;
+  TestAccount& operator=(const TestAccount&) = delete;
+};
+
+// Root's run on the board of an account the system knows: the account's groups as the system
+// lists them, so a file only its second group may write is reached, and its files stay its own.
+TEST(RunIdentity, AnAccountTheSystemKnowsHasItsGroups) {
+  if (geteuid() != 0) GTEST_SKIP() << "making an account needs root";
+  const TestAccount account;
+  if (::testing::Test::HasFailure()) return;
+  const RewritingBoard b = rewritingBoard();
+  const GroupsFile groups(account.extraGroup);
+  BoardDir board;
+  putBoard(board, b);
+  fs::create_symlink(groups.file, board.path / "SKORV.RPT");
+  for (const std::string& name : entries(board)) {
+    ASSERT_EQ(lchown((board.path / name).c_str(), account.uid, account.own), 0) << name;
+  }
+  ASSERT_EQ(chown(board.path.c_str(), account.uid, account.own), 0);
+
+  const Ended run = runThrough(board, {"/usr/bin/setpriv", "--groups=0", "--"});
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  EXPECT_TRUE(userFileReplaced(board, b));
+  EXPECT_NE(readFile(groups.dir, kSecret), kRootsBytes);
+  for (const std::string& name : entries(board)) {
+    struct stat status {};
+    ASSERT_EQ(lstat((board.path / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, account.uid) << name;
+    EXPECT_EQ(status.st_gid, account.own) << name;
+  }
+}
+
+// A file of the account's board that another owner has, the account reaching it through its
+// group: the new file gives the old owner and group what they had, or nothing is replaced.
+struct KeptOwnerCase : test_support::NamedCase {
+  const char* file;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  const char* program;  // "skorv", or "install" (its E)
+  int exitCode;
+  const char* line;
+};
+
+// A group the account is not in.
+constexpr gid_t kOtherGroup = 4245;
+
+const KeptOwnerCase kKeptOwnerCases[] = {
+    {"RootsUserFileInTheAccountsGroup", kUserFile, 0, kBoardGroup, 0664, "skorv", 0,
+     "SKORV NOW COMPLETE"},
+    {"AnotherAccountsUserFile", kUserFile, kOtherAccount, kBoardGroup, 0664, "skorv", 71,
+     "The new USER.CTL cannot keep its owner (user 4244, group 4243): nothing was done"},
+    {"TheAccountsUserFileInAGroupItIsNotIn", kUserFile, kBoardOwner, kOtherGroup, 0660, "skorv", 71,
+     "The new USER.CTL cannot keep its owner (user 4242, group 4245): nothing was done"},
+    {"AnotherAccountsReport", "SKORV.RPT", kOtherAccount, kBoardGroup, 0664, "skorv", 71,
+     "The new SKORV.RPT cannot keep its owner (user 4244, group 4243): nothing was done"},
+    {"AnotherAccountsBulletin", "SKORV.bbs", kOtherAccount, kBoardGroup, 0664, "skorv", 71,
+     "The new SKORV.bbs cannot keep its owner (user 4244, group 4243): nothing was done"},
+    {"AnotherAccountsSettings", kConfigFile, kOtherAccount, kBoardGroup, 0664, "install", 71,
+     "The new SKORV.cfg cannot keep its owner (user 4244, group 4243): nothing was done"},
+};
+
+// The board given to the account, one file then given to `owner` and `group` with `mode`.
+void boardWithAFileGiven(const BoardDir& board, const RewritingBoard& b, const char* file,
+                         uid_t owner, gid_t group, mode_t mode) {
+  putBoard(board, b);
+  writeFile(board, "SKORV.RPT", "last night's report\r\n");
+  writeFile(board, "SKORV.bbs", "last night's bulletin\r\n");
+  giveToAccount(board);
+  const fs::path given = board.path / file;
+  ASSERT_EQ(chown(given.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(given.c_str(), mode), 0);
+}
+
+// The file's owner, group and permission bits.
+struct Attributes {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  friend bool operator==(const Attributes&, const Attributes&) = default;
+};
+Attributes attributesOf(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
+  return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+void PrintTo(const Attributes& a, std::ostream* os) {
+  *os << a.owner << ":" << a.group << " " << std::oct << a.mode << std::dec;
+}
+
+TABLE_TEST(AccountsRun, LeavesEveryAccountItsAccess, kKeptOwnerCases) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root";
+  const KeptOwnerCase& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  boardWithAFileGiven(board, b, c.file, c.owner, c.group, c.mode);
+  const auto before = directoryState(board.path);
+
+  if (std::string_view(c.program) == "install") {
+    std::vector<std::string> start = asTheAccount();
+    start.push_back(builtProgram("install").string());
+    const NoTerminalRun install = runWithoutTerminal({.program = start.front(),
+                                                      .arguments = {start.begin() + 1, start.end()},
+                                                      .directory = board.path},
+                                                     "E", kProgramTimeout);
+    EXPECT_EQ(install.status, exitedWith(c.exitCode)) << install.out;
+    EXPECT_NE(install.out.find(c.line), std::string::npos) << install.out;
+  } else {
+    const Ended run = runThrough(board, asTheAccount());
+    EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
+    EXPECT_TRUE(showsLine(run.screen, c.line)) << dump(run.screen);
+  }
+  if (c.exitCode == 0) {
+    EXPECT_TRUE(userFileReplaced(board, b));
+    EXPECT_EQ(attributesOf(board.path / c.file), (Attributes{kBoardOwner, c.group, c.mode}));
+  } else {
+    EXPECT_EQ(directoryState(board.path), before);
+    EXPECT_EQ(attributesOf(board.path / c.file), (Attributes{c.owner, c.group, c.mode}));
+  }
+}
+
+// USER.CTL of an account the system knows, 0664 in a group of that account's that the board's
+// account runs in: the new file, the board account's, still lets the old owner write it through
+// the group.
+TEST(AccountsRun, LeavesAnotherAccountItsAccessThroughItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "making an account needs root";
+  const TestAccount other;
+  if (::testing::Test::HasFailure()) return;
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  boardWithAFileGiven(board, b, kUserFile, other.uid, other.extraGroup, 0664);
+
+  const Ended run =
+      runThrough(board, {"/usr/bin/setpriv", "--reuid=" + std::to_string(kBoardOwner),
+                         "--regid=" + std::to_string(other.extraGroup), "--clear-groups", "--"});
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  EXPECT_TRUE(userFileReplaced(board, b));
+  EXPECT_EQ(attributesOf(board.path / kUserFile),
+            (Attributes{kBoardOwner, other.extraGroup, 0664}));
 }
 
 // Root's nightly run and install's E on the account's board, then the account's own run (as the

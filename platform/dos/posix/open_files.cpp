@@ -5,11 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/dos/posix/account_groups.h"
 #include "platform/dos/posix/system_files.h"
 #include "platform/dos/posix/trusted_paths.h"
 #include "platform/dos/system_file_system.h"
@@ -108,17 +111,57 @@ ssize_t uninterrupted(Call call) {
   }
 }
 
-// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE, some
-// network disks), or keeps only some of them.
+// True for the refusal of a file system that keeps no owners or modes (FAT through FUSE answers
+// ENOSYS, some network disks EOPNOTSUPP).
 bool keepsNoSuchAttribute(int err) {
-  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+  return err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+// The same for a mode, and FAT in the kernel, which refuses a mode it cannot keep with EPERM (the
+// file is this process's own: no other refusal has that answer). An EPERM to a change of owner is
+// always a real one: a disk that keeps no owners and answers so (FAT, exFAT, a Windows share)
+// shows every file with the mount's owner and group, so that the new file has the old one's
+// already and no change is asked for.
+bool keepsNoSuchMode(int err) {
+  return keepsNoSuchAttribute(err) || err == EPERM;
 }
 
 // Gives the open file the permission bits. Where the file system cannot keep them, the file keeps
 // what it has: not a failure.
 Error applyMode(int fd, mode_t mode) {
   if (::fchmod(fd, mode) == 0) return kOk;
-  return keepsNoSuchAttribute(errno) ? kOk : fromErrno(errno);
+  return keepsNoSuchMode(errno) ? kOk : fromErrno(errno);
+}
+
+// The reading and writing (4, 2) that `mode` gives the class at `shift` (6 the owner, 3 the group,
+// 0 the others).
+mode_t readWriteOf(mode_t mode, int shift) {
+  return (mode >> shift) & 06;
+}
+
+// True when the account is in the group: its own or one the system lists for it. An account the
+// system does not know is in none.
+bool accountInGroup(uid_t user, gid_t group) {
+  const std::optional<AccountGroups> groups = groupsOfAccount(user);
+  return groups && std::find(groups->all.begin(), groups->all.end(), group) != groups->all.end();
+}
+
+// True when the file as it now is gives the model's owner, and the members of the model's group,
+// at least the reading and writing the model gave them: the owner through the file's owner, group
+// or other bits as the kernel picks them, the group's members through the group bits where the
+// group is the same, else the other bits. Root reaches every file.
+bool keepsAccess(const FileIdentity& model, const struct stat& now) {
+  const mode_t mode = now.st_mode & 0777;
+  int ownerShift = 0;
+  if (model.owner == now.st_uid) {
+    ownerShift = 6;
+  } else if (accountInGroup(model.owner, now.st_gid)) {
+    ownerShift = 3;
+  }
+  const mode_t ownerHas = model.owner == 0 ? 06 : readWriteOf(mode, ownerShift);
+  const mode_t groupHas = readWriteOf(mode, model.group == now.st_gid ? 3 : 0);
+  return (readWriteOf(model.mode, 6) & ~ownerHas) == 0 &&
+         (readWriteOf(model.mode, 3) & ~groupHas) == 0;
 }
 
 }  // namespace
@@ -220,16 +263,23 @@ Error SystemFileSystem::close(int handle) {
 Error SystemFileSystem::giveOwnerAndMode(int handle, const FileIdentity& model) {
   struct stat now {};
   if (::fstat(handle, &now) != 0) return fromErrno(errno);
+  bool ownerRefused = false;
   if (model.owner != now.st_uid || model.group != now.st_gid) {
     if (::fchown(handle, model.owner, model.group) != 0) {
-      if (!keepsNoSuchAttribute(errno)) return fromErrno(errno);
+      if (!keepsNoSuchAttribute(errno)) {
+        if (errno != EPERM) return fromErrno(errno);
+        ownerRefused = true;
+      }
       // Only root gives a file away; the group alone is given where this account belongs to it,
       // and stays as it is otherwise (so also where the file system keeps no owners).
       [[maybe_unused]] const int given = ::fchown(handle, static_cast<uid_t>(-1), model.group);
     }
   }
   // After the owner: a change of owner may clear the set-id bits.
-  return applyMode(handle, model.mode);
+  if (const Error e = applyMode(handle, model.mode); e != kOk || !ownerRefused) return e;
+  // The owner and group the file could not get must still reach it as they did.
+  if (::fstat(handle, &now) != 0) return fromErrno(errno);
+  return keepsAccess(model, now) ? kOk : kOwnerNotKept;
 }
 
 Error SystemFileSystem::giveCreationMode(int handle) {
