@@ -132,26 +132,36 @@ constexpr char kSecret[] = "SECRET";
 constexpr char kAccountCannotAct[] =
     "Cannot act as the owner of this directory (user 4242): nothing was done";
 
-// A file of root's in a directory of root's that only root and `group` may enter and write
-// (0770, the file 0660): what a run acting as the account reaches only through that group.
-struct GroupsFile {
+// A file of root's in a directory of root's that only root may enter (0700, the file 0600): the
+// way to it passes the check of links (no other account could change it), so only a capability
+// that outlived the change of user could reach it.
+struct RootsFile {
   BoardDir dir;
   fs::path file = dir.path / kSecret;
-  explicit GroupsFile(gid_t group) {
+  RootsFile() {
     writeFile(dir, kSecret, kRootsBytes);
-    EXPECT_EQ(chown(file.c_str(), 0, group), 0);
-    EXPECT_EQ(chmod(file.c_str(), 0660), 0);
-    EXPECT_EQ(chown(dir.path.c_str(), 0, group), 0);
-    EXPECT_EQ(chmod(dir.path.c_str(), 0770), 0);
+    EXPECT_EQ(chown(file.c_str(), 0, 0), 0);
+    EXPECT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(chown(dir.path.c_str(), 0, 0), 0);
+    EXPECT_EQ(chmod(dir.path.c_str(), 0700), 0);
   }
 };
 
-// The rewriting board given to the account, SKORV.RPT (when `linked`) the account's link to the
-// file.
-void accountsBoard(const BoardDir& board, const RewritingBoard& b, const GroupsFile* linked) {
+// What the account is given besides its board: SKORV.RPT its link to root's file, or USER.CTL
+// root's and writable only through `group` (0660), which a run reaches only as a member of it.
+enum class Reach { kNothing, kRootsFileBehindALink, kUserFileOfAGroup };
+
+// The rewriting board given to the account, with what `reach` adds.
+void accountsBoard(const BoardDir& board, const RewritingBoard& b, const RootsFile& roots,
+                   Reach reach, gid_t group) {
   putBoard(board, b);
   giveToAccount(board);
-  if (linked != nullptr) accountLink(board, linked->file, "SKORV.RPT");
+  if (reach == Reach::kRootsFileBehindALink) accountLink(board, roots.file, "SKORV.RPT");
+  if (reach == Reach::kUserFileOfAGroup) {
+    const fs::path userFile = board.path / kUserFile;
+    EXPECT_EQ(chown(userFile.c_str(), 0, group), 0);
+    EXPECT_EQ(chmod(userFile.c_str(), 0660), 0);
+  }
 }
 
 // skorv started through `start` (a launcher and its arguments; the program's path follows them)
@@ -196,75 +206,73 @@ std::vector<std::string> withCapabilities(uid_t uid, gid_t gid, const std::strin
 
 struct IdentityCase : test_support::NamedCase {
   std::vector<std::string> start;  // the launcher and its arguments
-  bool linked;                     // SKORV.RPT is the account's link to the groups file
-  gid_t fileGroup;                 // the group that may reach the file behind the link
+  Reach reach;
+  gid_t group;  // the group of a user file of a group
   int exitCode;
   const char* line;
-  bool reached;  // the run's report took the place of the file behind the link
 };
 
 const IdentityCase kIdentityCases[] = {
     {"RootWithGroupZeroLeavesItBehind",
      {"/usr/bin/setpriv", "--groups=0", "--"},
-     true,
+     Reach::kUserFileOfAGroup,
      0,
      1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE",
-     false},
+     "Unable to locate USER.CTL file"},
     {"AnAccountUnknownToTheSystemHasTheDirectorysGroup",
      {"/usr/bin/setpriv", "--groups=0", "--"},
-     true,
+     Reach::kUserFileOfAGroup,
      kBoardGroup,
      0,
-     "SKORV NOW COMPLETE",
-     true},
+     "SKORV NOW COMPLETE"},
     {"RootWhoseCapabilitiesSurviveTheChangeOfUserGivesThemUp",
      {"/usr/bin/setpriv", "--securebits=+no_setuid_fixup", "--"},
-     true,
+     Reach::kRootsFileBehindALink,
      0,
      1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE",
-     false},
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
     {"ACapabilityThatCannotBeGivenUpStopsTheRun",
      {builtProgram("with_capset_refused").string()},
-     true,
+     Reach::kRootsFileBehindALink,
      0,
      71,
-     kAccountCannotAct,
-     false},
+     kAccountCannotAct},
     {"AnotherAccountThatOverridesPermissionsOnly",
-     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override"), false, 0, 71,
-     kAccountCannotAct, false},
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override"), Reach::kNothing, 0, 71,
+     kAccountCannotAct},
     {"AnotherAccountThatCanTakeTheOwnersIdentity",
-     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"), false, 0, 0,
-     "SKORV NOW COMPLETE", false},
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"),
+     Reach::kNothing, 0, 0, "SKORV NOW COMPLETE"},
     {"AnotherAccountThatTookTheOwnersIdentityKeepsNoCapability",
-     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"), true, 0, 1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", false},
+     withCapabilities(kOtherAccount, kOtherAccount, "+dac_override,+setuid,+setgid"),
+     Reach::kRootsFileBehindALink, 0, 1, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
     {"TheOwnerWithACapabilityGivesItUp",
-     withCapabilities(kBoardOwner, kBoardGroup, "+dac_override"), true, 0, 1,
-     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE", false},
+     withCapabilities(kBoardOwner, kBoardGroup, "+dac_override"), Reach::kRootsFileBehindALink, 0,
+     1, "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
 };
 
 TABLE_TEST(RunIdentity, IsTheBoardOwnersWithoutCapabilities, kIdentityCases) {
   if (geteuid() != 0) GTEST_SKIP() << "starting a run with another identity needs root";
   const IdentityCase& c = GetParam();
   const RewritingBoard b = rewritingBoard();
-  const GroupsFile groups(c.fileGroup);
+  const RootsFile roots;
   BoardDir board;
-  accountsBoard(board, b, c.linked ? &groups : nullptr);
+  accountsBoard(board, b, roots, c.reach, c.group);
   const auto before = directoryState(board.path);
 
   const Ended run = runThrough(board, c.start);
   EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
   EXPECT_TRUE(screenContains(run.screen, c.line)) << dump(run.screen);
-  EXPECT_EQ(readFile(groups.dir, kSecret) != kRootsBytes, c.reached);
+  EXPECT_EQ(readFile(roots.dir, kSecret), kRootsBytes);
   if (c.exitCode == 0) {
     EXPECT_TRUE(userFileReplaced(board, b));
   } else {
     EXPECT_EQ(directoryState(board.path), before);
   }
-  EXPECT_TRUE(everyFileTheAccounts(board));
+  // A user file of a group keeps root as its owner in USER.OLX; every other file is the account's.
+  if (c.reach != Reach::kUserFileOfAGroup) {
+    EXPECT_TRUE(everyFileTheAccounts(board));
+  }
 }
 
 // Runs the command until `done` holds, again while another tool holds the account files locked:
@@ -316,30 +324,33 @@ struct TestAccount {
 };
 
 // Root's run on the board of an account the system knows: the account's groups as the system
-// lists them, so a file only its second group may write is reached, and its files stay its own.
+// lists them, so a user file only its second group may write is reached, and what the run makes
+// is the account's.
 TEST(RunIdentity, AnAccountTheSystemKnowsHasItsGroups) {
   if (geteuid() != 0) GTEST_SKIP() << "making an account needs root";
   const TestAccount account;
   if (::testing::Test::HasFailure()) return;
   const RewritingBoard b = rewritingBoard();
-  const GroupsFile groups(account.extraGroup);
   BoardDir board;
   putBoard(board, b);
-  fs::create_symlink(groups.file, board.path / "SKORV.RPT");
   for (const std::string& name : entries(board)) {
     ASSERT_EQ(lchown((board.path / name).c_str(), account.uid, account.own), 0) << name;
   }
   ASSERT_EQ(chown(board.path.c_str(), account.uid, account.own), 0);
+  const fs::path userFile = board.path / kUserFile;
+  ASSERT_EQ(chown(userFile.c_str(), 0, account.extraGroup), 0);
+  ASSERT_EQ(chmod(userFile.c_str(), 0660), 0);
 
   const Ended run = runThrough(board, {"/usr/bin/setpriv", "--groups=0", "--"});
   EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
   EXPECT_TRUE(userFileReplaced(board, b));
-  EXPECT_NE(readFile(groups.dir, kSecret), kRootsBytes);
   for (const std::string& name : entries(board)) {
     struct stat status {};
     ASSERT_EQ(lstat((board.path / name).c_str(), &status), 0);
+    // USER.OLX is the old user file, root's; the new one keeps its group.
+    if (name == kBackup) continue;
     EXPECT_EQ(status.st_uid, account.uid) << name;
-    EXPECT_EQ(status.st_gid, account.own) << name;
+    EXPECT_EQ(status.st_gid, name == kUserFile ? account.extraGroup : account.own) << name;
   }
 }
 
