@@ -41,7 +41,7 @@ void putBytes(Console& console, std::string_view bytes) {
 }
 
 Console makeConsole(ConsoleDevice device, uint8_t startupAttribute) {
-  return Console{makeScreen(startupAttribute), device, {}, false, {}};
+  return Console{makeScreen(startupAttribute), device, {}, false, {}, {}};
 }
 
 Outcome breakOutcome(const Console& console) {

@@ -33,6 +33,7 @@ struct Console {
   std::string previousLine;  // the last line read, the template for Ctrl-D and Ctrl-F
   bool broken = false;       // a Ctrl-Break was acted on
   std::string lastLine;      // the last line written, for the system log of a run that stops
+  std::string stopCause;     // what the log says of a stop in place of lastLine, when it knows more
 };
 
 // A console on `device` with a blank screen in the start-up attribute (blink cleared).

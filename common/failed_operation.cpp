@@ -3,6 +3,7 @@
 
 #include "common/console.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/failure_reasons.h"
 #include "platform/dos/file_failure.h"
 
 namespace skorv {
@@ -13,8 +14,11 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
   location += ' ';
   location += file;
   flushConsole(console);
-  writeLine(console, dos::runtimeErrorLine(error, location));
+  const std::string line = dos::runtimeErrorLine(error, location);
+  writeLine(console, line);
   flushConsole(console);
+  // The log says what the system said of it.
+  console.stopCause = line + " (" + dos::systemReason(error) + ")";
   // A Ctrl-Break acted on instead of writing the line ends the program as a break.
   if (console.broken) return breakOutcome(console);
   return Outcome::exit(error);

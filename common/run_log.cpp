@@ -35,8 +35,9 @@ void sendRunLog(const char* identity, const RunLog& log, const Console& console,
   std::string outcome = log.line;
   if (exitCode != 0 || outcome.empty()) {
     if (!log.everyStop || exitCode == 0) return;
-    outcome = "stopped with exit code " + std::to_string(exitCode) + ": " +
-              std::string(trimmed(console.lastLine));
+    outcome =
+        "stopped with exit code " + std::to_string(exitCode) + ": " +
+        (console.stopCause.empty() ? std::string(trimmed(console.lastLine)) : console.stopCause);
   }
   writeSystemLog(identity, exitCode == 0 ? LogLevel::kInformation : LogLevel::kError,
                  printable(boardDirectory() + ": " + outcome));

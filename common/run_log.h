@@ -14,7 +14,8 @@ struct RunLog {
 };
 
 // Sends the log's line for a run that ended with `exitCode`, or for a run that stopped without a
-// line of its own, when everyStop, "stopped with exit code N: " and the last line on the screen.
+// line of its own, when everyStop, "stopped with exit code N: " and the stop's cause where the run
+// gave one (console.stopCause), else the last line on the screen.
 // The line starts with the board directory; any byte outside printable ASCII (an escape, a code
 // page 437 character) is written as '?'.
 void sendRunLog(const char* identity, const RunLog& log, const Console& console, int exitCode);

@@ -12,6 +12,7 @@
 #include "output/reports.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/failure_reasons.h"
 #include "platform/dos/file_failure.h"
 #include "platform/screen/text_colours.h"
 #include "ratio/ratio_evaluation.h"
@@ -61,6 +62,8 @@ Outcome loadConfiguration(RunContext& run) {
   if (dos::Error e = dos::openExisting(file, kConfigFileName); e != dos::kOk) {
     if (!dos::countsAsMissing(e)) return failedOperation(run.console, e, "open", kConfigFileName);
     writeLine(run.console, "Please run INSTALL first");
+    run.console.stopCause = std::string("Please run INSTALL first: SKORV.CFG: ") +
+                            dos::openFailureReason(kConfigFileName, e);
     return Outcome::exit(1);
   }
   run.guardedFiles.push_back(file.identity);
@@ -74,12 +77,29 @@ Outcome loadConfiguration(RunContext& run) {
   return Outcome::proceed();
 }
 
+// Why USER.CTL could not be opened, for the log: a run stopped between the two renames of its
+// swap (no USER.CTL, USER.OLX the old file and $$USER!.CTL the complete new one, as long as it)
+// is named as such, with what finishes it.
+std::string whyNoUserFile(dos::Error error) {
+  dos::FileIdentity backup;
+  dos::FileIdentity made;
+  if (error == dos::kFileNotFound && dos::identityOf(kBackupUserFileName, backup) == dos::kOk &&
+      dos::identityOf(kTemporaryUserFileName, made) == dos::kOk && backup.size == made.size &&
+      made.size > 0) {
+    return "USER.CTL is missing: a run was stopped between the renames of its swap, USER.OLX is "
+           "the old user file and $$USER!.CTL the new one; mv -- '$$USER!.CTL' USER.CTL finishes "
+           "it (mv USER.OLX USER.CTL undoes it)";
+  }
+  return "USER.CTL: " + dos::openFailureReason(kUserFileName, error);
+}
+
 Outcome openUserFile(RunContext& run) {
-  if (dos::openExisting(run.userFile, kUserFileName) != dos::kOk) {
+  if (const dos::Error e = dos::openExisting(run.userFile, kUserFileName); e != dos::kOk) {
     setForeground(run.console, kLightRed + kBlink);
     writeLine(run.console, "      Unable to locate USER.CTL file ");
     setForeground(run.console, kLightGrey);
     writeLine(run.console, " please make sure that you are in the GT main directory");
+    run.console.stopCause = "Unable to locate USER.CTL file: " + whyNoUserFile(e);
     return Outcome::exit(1);
   }
   // Replacing a link would leave the file it points to as it was.

@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_entries.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/failure_reasons.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/system_file_system.h"
 
@@ -39,6 +40,7 @@ Error openResolved(File& file, std::string_view name, bool writing) {
   if (writing && isReadOnly(opened.identity)) {
     (void)fileSystem().close(opened.handle);
     if (opened.directory >= 0) (void)fileSystem().close(opened.directory);
+    noteRuleRefusal("it is read-only: it has no write permission bit");
     return kAccessDenied;
   }
   adopt(file, opened, name, std::move(entry));
@@ -100,6 +102,7 @@ Error createFresh(File& file, std::string_view name) {
   if (const Error e = fileSystem().lookUp(entry, false, present); e == kOk) {
     if (present.kind == EntryKind::kDirectory ||
         (present.kind == EntryKind::kRegular && isReadOnly(present.identity))) {
+      noteRuleRefusal("a directory or a read-only file has that name");
       return kAccessDenied;
     }
     // A link goes as a link, never its target.
@@ -179,7 +182,10 @@ Error erase(std::string_view name) {
   const std::string entry = resolveName(name);
   EntryStatus status;
   if (const Error e = fileSystem().lookUp(entry, true, status); e != kOk) return e;
-  if (status.kind == EntryKind::kRegular && isReadOnly(status.identity)) return kAccessDenied;
+  if (status.kind == EntryKind::kRegular && isReadOnly(status.identity)) {
+    noteRuleRefusal("it is read-only: it has no write permission bit");
+    return kAccessDenied;
+  }
   return fileSystem().removeEntry(entry);
 }
 
@@ -190,7 +196,10 @@ Error renameNoReplace(std::string_view from, std::string_view to) {
   const std::string target(to);
   const std::vector<std::string> present = entriesMatching(to);
   for (const std::string& entry : present) {
-    if (entry != source) return kAccessDenied;
+    if (entry != source) {
+      noteRuleRefusal("a file of the new name is there already");
+      return kAccessDenied;
+    }
   }
   // The only entry of that name is the source itself: a change of case.
   if (!present.empty()) return fileSystem().renameReplacing(source, target);

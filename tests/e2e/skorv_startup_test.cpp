@@ -292,7 +292,7 @@ struct PlainCase {
   const char* name;
   bool config;
   std::string out;     // the lines, each ending "\n"
-  std::string logged;  // after "skorv[PID]: DIRECTORY: stopped with exit code 1: "
+  std::string logged;  // after "skorv[PID]: DIRECTORY: stopped with exit code 1: ", its cause
 };
 
 // Equal apart from CR before LF, which a plain line may or may not keep.
@@ -303,11 +303,12 @@ std::string withoutCarriageReturns(std::string text) {
 
 TEST(SkorvStartupTest, WithoutTerminalTheStopsArePlainLines) {
   const PlainCase cases[] = {
-      {"missing SKORV.CFG", false, "Please run INSTALL first\n", "Please run INSTALL first"},
+      {"missing SKORV.CFG", false, "Please run INSTALL first\n",
+       "Please run INSTALL first: SKORV.CFG: there is no such file"},
       {"missing USER.CTL", true,
        "      Unable to locate USER.CTL file \n"
        " please make sure that you are in the GT main directory\n",
-       "please make sure that you are in the GT main directory"},
+       "Unable to locate USER.CTL file: USER.CTL: there is no such file"},
   };
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);

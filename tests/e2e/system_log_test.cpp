@@ -105,9 +105,46 @@ const LoggedRun kRuns[] = {
        makeReadOnly(board, kBackup);
      },
      true, "skorv", nullptr, 5, kUserError, "skorv",
-     "stopped with exit code 5: Runtime error 005 at erase USER.OLX."},
+     "stopped with exit code 5: Runtime error 005 at erase USER.OLX. (it is read-only: it has no "
+     "write permission bit)"},
     {"NoSettings", [](const BoardDir& board) { writeFile(board, kUserFile, ""); }, true, "skorv",
-     nullptr, 1, kUserError, "skorv", "stopped with exit code 1: Please run INSTALL first"},
+     nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Please run INSTALL first: SKORV.CFG: there is no such file"},
+    {"NoUserFile",
+     [](const BoardDir& board) {
+       rewriting(board);
+       std::filesystem::remove(board.path / kUserFile);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Unable to locate USER.CTL file: USER.CTL: there is no such file"},
+    {"AReadOnlyUserFile",
+     [](const BoardDir& board) {
+       rewriting(board);
+       makeReadOnly(board, kUserFile);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Unable to locate USER.CTL file: USER.CTL: it is read-only: it has "
+     "no write permission bit"},
+    {"AUserFileThatIsADirectory",
+     [](const BoardDir& board) {
+       rewriting(board);
+       std::filesystem::remove(board.path / kUserFile);
+       std::filesystem::create_directory(board.path / kUserFile);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Unable to locate USER.CTL file: USER.CTL: it is a directory, not a "
+     "file"},
+    {"ASwapStoppedBetweenItsRenames",
+     [](const BoardDir& board) {
+       const RewritingBoard b = rewritingBoard();
+       putBoard(board, b);
+       std::filesystem::rename(board.path / kUserFile, board.path / kBackup);
+       writeFile(board, kTemporary, b.newUsers);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Unable to locate USER.CTL file: USER.CTL is missing: a run was "
+     "stopped between the renames of its swap, USER.OLX is the old user file and $$USER!.CTL the "
+     "new one; mv -- '$$USER!.CTL' USER.CTL finishes it (mv USER.OLX USER.CTL undoes it)"},
     {"InstallWrites", [](const BoardDir&) {}, false, "install", "E", 0, kUserInfo, "skorv-install",
      "settings written to SKORV.cfg"},
     {"InstallAborted", [](const BoardDir&) {}, false, "install", "A", 0, 0, "", nullptr},

@@ -1,8 +1,25 @@
-#include "platform/dos/posix/system_files.h"
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/failure_reasons.h"
+#include "platform/dos/posix/system_files.h"
 
 namespace dos {
+
+std::string systemErrorText(int code) {
+  return std::strerror(code);
+}
+
+Error dosErrorOf(int code) {
+  return fromErrno(code);
+}
+
+std::string runningAccount() {
+  return "user " + std::to_string(::geteuid());
+}
 
 // errno                                       DOS error
 // 0                                           0    success
@@ -17,6 +34,7 @@ namespace dos {
 // ESPIPE                                      156  seek error
 // EIO and everything else                     162  hardware failure
 Error fromErrno(int err) {
+  if (err != 0) noteSystemError(err);
   switch (err) {
     case 0:
       return kOk;

@@ -1,3 +1,6 @@
+#include <string>
+
+#include "platform/dos/failure_reasons.h"
 #include "platform/dos/windows/system_files.h"
 
 namespace dos {
@@ -7,6 +10,28 @@ namespace {
 constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 
 }  // namespace
+
+std::string systemErrorText(int code) {
+  char text[512] = "";
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  // The system's text ends its sentence and its line.
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(code) : message;
+}
+
+Error dosErrorOf(int code) {
+  return fromWindowsError(static_cast<DWORD>(code));
+}
+
+std::string runningAccount() {
+  return "this account";
+}
 
 // GetLastError                                          DOS error
 // 0                                                     0    success
@@ -27,6 +52,7 @@ constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 // ERROR_SEEK, ERROR_NEGATIVE_SEEK                       156  seek error
 // everything else                                       162  hardware failure
 Error fromWindowsError(DWORD code) {
+  if (code != ERROR_SUCCESS) noteSystemError(static_cast<int>(code));
   switch (code) {
     case ERROR_SUCCESS:
       return kOk;
