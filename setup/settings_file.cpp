@@ -21,10 +21,12 @@ dos::FileFailure checkCreatable(dos::File& existing) {
   return dos::failureOf(dos::close(existing), "create", kSettingsFileName);
 }
 
-// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it; the
-// directory on the disk after. A failure before the rename removes the temporary file again; a
-// failure of that removal is not reported over the first one.
-dos::FileFailure replaceSettings(const ConfigRecord& config) {
+// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it once the
+// board's lock is proven still this run's (`lockLost` when it is not); the directory on the disk
+// after. A failure or a lost lock before the rename removes the temporary file again; a failure
+// of that removal is not reported over the first one.
+dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::DirectoryLock& lock,
+                                 bool& lockLost) {
   dos::Replacement settings;
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
@@ -34,10 +36,11 @@ dos::FileFailure replaceSettings(const ConfigRecord& config) {
   dos::FileFailure failure =
       dos::failureOf(writeConfig(settings.file, config), "write", settings.file);
   if (!failure.failed()) failure = dos::finishWriting(settings);
-  if (!failure.failed()) {
+  lockLost = !failure.failed() && !dos::lockStillHeld(lock);
+  if (!failure.failed() && !lockLost) {
     failure = dos::failureOf(dos::putInPlace(settings), "rename", kSettingsTempName);
   }
-  if (failure.failed()) {
+  if (failure.failed() || lockLost) {
     dos::discardReplacement(settings);
     return failure;
   }
@@ -73,7 +76,9 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   if (!failure.failed() && existing.throughLink) {
     return refuseLinkedFile(console, kSettingsFileName);
   }
-  if (!failure.failed()) failure = replaceSettings(config);
+  bool lockLost = false;
+  if (!failure.failed()) failure = replaceSettings(config, boardLock, lockLost);
+  if (lockLost) return refuseLostLock(console);
   if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);
