@@ -15,6 +15,34 @@ Outcome stopWithLine(Console& console, std::string_view line, int exitCode) {
   return Outcome::exit(exitCode);
 }
 
+// "UTC" time as a lock file holds it ("2027-01-02T19:04:05Z"), to the minute.
+std::string shownTime(const std::string& since) {
+  if (since.size() < 16 || since[10] != 'T') return since;
+  return since.substr(0, 10) + " " + since.substr(11, 5) + " UTC";
+}
+
+// The lock file and its holder, and what to do once that run is gone; empty with no lock file.
+std::string holderLine(const dos::LockHolder& holder) {
+  std::string line = dos::kLockFileName;
+  switch (holder.known) {
+    case dos::HolderKnown::kNone:
+      return {};
+    case dos::HolderKnown::kNamed:
+      line += ": " + holder.stamp.program + " " + std::to_string(holder.stamp.pid) + " on host " +
+              holder.stamp.host + " since " + shownTime(holder.stamp.since) +
+              "; remove it if that run is no longer running";
+      return line;
+    case dos::HolderKnown::kUnreadable:
+      line += " cannot be read";
+      break;
+    case dos::HolderKnown::kMalformed:
+      line += " names no run";
+      break;
+  }
+  line += "; remove it if no run of SKORV or INSTALL is running on this board";
+  return line;
+}
+
 }  // namespace
 
 Outcome actAsBoardOwner(Console& console) {
@@ -26,12 +54,32 @@ Outcome actAsBoardOwner(Console& console) {
 }
 
 Outcome lockBoard(Console& console, dos::DirectoryLock& lock) {
-  if (dos::lockCurrentDirectory(lock) != dos::LockResult::kHeldElsewhere) {
-    return Outcome::proceed();
+  if (Outcome o = refuseAmbiguousNames(console, {dos::kLockFileName}); o.stops()) return o;
+  const dos::LockResult result = dos::lockCurrentDirectory(lock);
+  if (result == dos::LockResult::kDirectoryClosed) {
+    return stopWithLine(console,
+                        "This directory cannot be read, so no lock can be taken: nothing was done",
+                        kExitBoardBusy);
   }
-  return stopWithLine(console,
-                      "Another run of SKORV or INSTALL holds this directory: nothing was done",
-                      kExitBoardBusy);
+  if (result != dos::LockResult::kHeldElsewhere) return Outcome::proceed();
+  writeLine(console, "Another run of SKORV or INSTALL holds this directory: nothing was done");
+  const std::string holder = holderLine(lock.holder);
+  if (holder.empty()) {
+    if (Outcome o = breakOutcome(console); o.stops()) return o;
+    return Outcome::exit(kExitBoardBusy);
+  }
+  return stopWithLine(console, holder, kExitBoardBusy);
+}
+
+Outcome proveBoardLock(Console& console, const dos::DirectoryLock& lock) {
+  if (dos::lockStillHeld(lock)) return Outcome::proceed();
+  return refuseLostLock(console);
+}
+
+Outcome refuseLostLock(Console& console) {
+  std::string line = dos::kLockFileName;
+  line += " is no longer this run's own: nothing was replaced";
+  return stopWithLine(console, line, kExitBoardBusy);
 }
 
 Outcome refuseAmbiguousNames(Console& console, const std::vector<std::string_view>& names) {

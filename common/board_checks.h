@@ -26,10 +26,19 @@ inline constexpr int kExitLinkedFile = 78;
 // "Cannot act as the owner of this directory (user 1000): nothing was done" and exit 71.
 Outcome actAsBoardOwner(Console& console);
 
-// Takes the board's lock for as long as `lock` lives. Held by another run: the line "Another run
-// of SKORV or INSTALL holds this directory: nothing was done" and exit 75. On a file system
-// without locks the program goes on unlocked.
+// Takes the board's lock for as long as `lock` lives (dos::lockCurrentDirectory). Held by another
+// run: the line "Another run of SKORV or INSTALL holds this directory: nothing was done", then,
+// when its lock file tells, a second line naming the lock file and its holder and what to do when
+// that run is gone, and exit 75. A directory this account cannot open to lock (one it may search
+// but not read): its own line and exit 75. Several spellings of the lock file: exit 77. On a file
+// system without locks of the directory the lock file alone holds it.
 Outcome lockBoard(Console& console, dos::DirectoryLock& lock);
+
+// Just before the first rename: the lock file is still this run's own. When it is not, the line
+// "SKORV.LCK is no longer this run's own: nothing was replaced" and exit 75.
+Outcome proveBoardLock(Console& console, const dos::DirectoryLock& lock);
+// That stop, for a program that proved the lock itself (dos::lockStillHeld).
+Outcome refuseLostLock(Console& console);
 
 // Stops with exit 77 when more than one directory entry matches one of the names ignoring case
 // (the first such name): "Several files answer to USER.CTL (USER.CTL, user.ctl): nothing was

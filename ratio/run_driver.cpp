@@ -327,6 +327,8 @@ Outcome shutDown(RunContext& run) {
     }
   }
   if (Outcome o = stopOn(run.console, closeReports(run.reports)); o.stops()) return o;
+  // Still the board's only run, from any view or machine: else nothing is renamed.
+  if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
   if (run.rewriteActive) {
     if (Outcome o = swapUserFile(run); o.stops()) return o;
   }

@@ -21,11 +21,13 @@ dos::FileFailure checkCreatable(dos::File& existing) {
   return dos::failureOf(dos::close(existing), "create", kSettingsFileName);
 }
 
-// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it; the
-// directory on the disk after. A failure before the rename removes the temporary file again; a
-// failure of that removal is not reported over the first one. `settings` is the replacement, which
-// names the owner a new file could not keep.
-dos::FileFailure replaceSettings(const ConfigRecord& config, dos::Replacement& settings) {
+// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it once the
+// board's lock is proven still this run's (`lockLost` when it is not); the directory on the disk
+// after. A failure or a lost lock before the rename removes the temporary file again; a failure
+// of that removal is not reported over the first one. `settings` is the replacement, which names
+// the owner a new file could not keep.
+dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::DirectoryLock& lock,
+                                 dos::Replacement& settings, bool& lockLost) {
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
     return dos::failureOf(e, "create", kSettingsTempName);
@@ -34,10 +36,11 @@ dos::FileFailure replaceSettings(const ConfigRecord& config, dos::Replacement& s
   dos::FileFailure failure =
       dos::failureOf(writeConfig(settings.file, config), "write", settings.file);
   if (!failure.failed()) failure = dos::finishWriting(settings);
-  if (!failure.failed()) {
+  lockLost = !failure.failed() && !dos::lockStillHeld(lock);
+  if (!failure.failed() && !lockLost) {
     failure = dos::failureOf(dos::putInPlace(settings), "rename", kSettingsTempName);
   }
-  if (failure.failed()) {
+  if (failure.failed() || lockLost) {
     dos::discardReplacement(settings);
     return failure;
   }
@@ -74,8 +77,10 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
     return refuseLinkedFile(console, kSettingsFileName);
   }
   dos::Replacement settings;
-  if (!failure.failed()) failure = replaceSettings(config, settings);
+  bool lockLost = false;
+  if (!failure.failed()) failure = replaceSettings(config, boardLock, settings, lockLost);
   if (failure.error == dos::kOwnerNotKept) return refuseOwnerNotKept(console, settings);
+  if (lockLost) return refuseLostLock(console);
   if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);

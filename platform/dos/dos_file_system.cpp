@@ -79,15 +79,6 @@ bool entryExists(std::string_view name) {
   return fileSystem().lookUp(std::string(name), false, status) == kOk;
 }
 
-DirectoryLock::~DirectoryLock() {
-  if (held >= 0) fileSystem().unlockDirectory(held);
-}
-
-LockResult lockCurrentDirectory(DirectoryLock& lock) {
-  if (lock.held >= 0) return LockResult::kLocked;
-  return fileSystem().lockDirectory(lock.held);
-}
-
 Error openExisting(File& file, std::string_view name) {
   return openResolved(file, name, true);
 }

@@ -59,6 +59,9 @@ class FileSystem {
   // Creates a new regular file, readable and writable by its owner alone, never through a link:
   // an entry present under the name, whatever it is, fails (5).
   virtual Error createExclusive(const std::string& entry, OpenedFile& opened) = 0;
+  // Creates a new file as createExclusive does, which no other process may erase or rename while
+  // this handle is open, where the system can refuse it (Windows); elsewhere createExclusive.
+  virtual Error createPinned(const std::string& entry, OpenedFile& opened) = 0;
   // Creates a file in the current directory that has no name until linkUnnamed gives it one, and
   // lives only while it is open. 5 where the file system has no such files.
   virtual Error createUnnamed(OpenedFile& opened) = 0;
@@ -96,7 +99,9 @@ class FileSystem {
   virtual Error renameReplacing(const std::string& from, const std::string& to) = 0;
   // Waits until the entries of the directory are on the disk.
   virtual Error syncDirectory(const std::string& directory) = 0;
-  // Takes the lock on the current directory without waiting; `held` is what holds it.
+  // Takes the lock on the current directory without waiting; `held` is what holds it. A
+  // directory that cannot be opened for it is kDirectoryClosed, kUnsupported only a file system
+  // known to take no such locks.
   virtual LockResult lockDirectory(intptr_t& held) = 0;
   virtual void unlockDirectory(intptr_t held) = 0;
 };

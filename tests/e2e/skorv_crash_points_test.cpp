@@ -119,7 +119,9 @@ TEST_P(SkorvFailedAtACall, StopsThereWithTheErrorNumber) {
   int points = 0;
   constexpr int kMostCalls = 8;
   bool past = false;
-  for (int n = 1; n <= kMostCalls && !past; ++n) {
+  // The first write is the lock file's line: a run that cannot write it goes on without it.
+  const int first = std::string(failure.syscall) == "pwrite64" ? 2 : 1;
+  for (int n = first; n <= kMostCalls && !past; ++n) {
     SCOPED_TRACE(std::string(failure.syscall) + " call " + std::to_string(n));
     BoardDir board;
     putBoard(board, b);

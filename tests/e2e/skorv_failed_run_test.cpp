@@ -25,9 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names a run writes under until it puts its files in place.
-const char* const kTemporaries[] = {"$$USER!.CTL", "$$SKORV!.RPT", "$$SKOFF!.RPT", "$$SKORV!.BBS",
-                                    "$$SKORV!.CBS"};
+// The names a run writes under until it puts its files in place, and its lock file, which a run
+// killed outright leaves for the next to find stale.
+const char* const kTemporaries[] = {"$$USER!.CTL",  "$$SKORV!.RPT", "$$SKOFF!.RPT",
+                                    "$$SKORV!.BBS", "$$SKORV!.CBS", "SKORV.LCK"};
 
 bool isTemporary(const std::string& name) {
   for (const char* temporary : kTemporaries) {
@@ -140,7 +141,8 @@ std::function<ExitStatus(const BoardDir&, std::string&)> signalledInTheTitle(int
 // Killed at the first write of the new user file to the disk, in the middle of the record loop
 // over the large board.
 ExitStatus killedInTheRecordLoop(const BoardDir& board, std::string& screen) {
-  const Ended end = runToEnd(skorvUnderStrace(board, "pwrite64:signal=KILL:when=1"));
+  // The first write is the lock file's line, at start-up; the second the record loop's first.
+  const Ended end = runToEnd(skorvUnderStrace(board, "pwrite64:signal=KILL:when=2"));
   screen = dump(end.screen);
   // The line the record loop begins under; the loop's own lines may not have reached the screen.
   EXPECT_TRUE(screenContains(end.screen, "WORKING")) << "not in the record loop\n" << screen;
@@ -290,7 +292,9 @@ TABLE_TEST(SkorvFailing, AtEachCallLeavesTheBoardAsTheLastGoodRunDid, kFailedCal
   constexpr int kMostCalls = 40;
   int stops = 0;
   bool past = false;
-  for (int n = 1; n <= kMostCalls && !past; ++n) {
+  // The first write is the lock file's line: a run that cannot write it goes on without it.
+  const int first = std::string(failing.injection).rfind("pwrite64", 0) == 0 ? 2 : 1;
+  for (int n = first; n <= kMostCalls && !past; ++n) {
     SCOPED_TRACE(std::string(failing.injection) + " at call " + std::to_string(n));
     BoardDir board;
     putState(board, afterAGoodRun());

@@ -248,8 +248,9 @@ TEST_P(SkorvFullTmpfs, StopsWith101AndKeepsTheUserFile) {
   const FullTmpfs c = GetParam();
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
-  // SKORV.CFG and USER.CTL take a page each; no earlier backup, whose erasing would free one.
-  MountedTmpfs tmpfs(board.path, 2 + c.freePages);
+  // SKORV.CFG, USER.CTL and the run's lock file take a page each; no earlier backup, whose erasing
+  // would free one.
+  MountedTmpfs tmpfs(board.path, 3 + c.freePages);
   if (!tmpfs.skipReason.empty()) GTEST_SKIP() << tmpfs.skipReason;
   writeFile(board, kConfigFile, b.config);
   writeFile(board, kUserFile, b.users);
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(EachOutput, SkorvFullTmpfs, ::testing::ValuesIn(kFullTm
 TEST(SkorvFullTmpfs, OnePageMoreCompletes) {
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
-  MountedTmpfs tmpfs(board.path, 2 + 5);
+  MountedTmpfs tmpfs(board.path, 3 + 5);
   if (!tmpfs.skipReason.empty()) GTEST_SKIP() << tmpfs.skipReason;
   writeFile(board, kConfigFile, b.config);
   writeFile(board, kUserFile, b.users);

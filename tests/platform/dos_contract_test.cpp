@@ -11,6 +11,7 @@
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_replacement.h"
+#include "platform/dos/run_stamp.h"
 #include "tests/platform/dos_operations.h"
 #include "tests/support/raw_files_test.h"
 
@@ -124,12 +125,78 @@ TEST_F(DosContract, ABoardIsLockedAgainstASecondRunUntilTheFirstLetsGo) {
   {
     DirectoryLock first;
     ASSERT_EQ(lockCurrentDirectory(first), LockResult::kLocked);
+    // The lock file names this run.
+    RunStamp named;
+    ASSERT_TRUE(parseStampLine(text(kLockFileName), named)) << text(kLockFileName);
+    EXPECT_EQ(named.pid, thisRunStamp().pid);
     DirectoryLock second;
     EXPECT_EQ(lockCurrentDirectory(second), LockResult::kHeldElsewhere);
     EXPECT_EQ(second.held, -1);
+    EXPECT_EQ(second.holder.known, HolderKnown::kNamed);
+    EXPECT_EQ(second.holder.stamp.pid, named.pid);
   }
+  EXPECT_FALSE(fs::exists(kLockFileName));
   DirectoryLock again;
   EXPECT_EQ(lockCurrentDirectory(again), LockResult::kLocked);
+}
+
+// This run's own stamp with one field changed, as a lock file left on the board holds it.
+std::string stampWith(std::string RunStamp::*field, const std::string& value) {
+  RunStamp stamp = thisRunStamp();
+  stamp.*field = value;
+  return stampLine(stamp);
+}
+
+// A lock file found on the board: one of a run this machine can tell is gone (this very pid,
+// another start time: a pid used again) is taken over; any other keeps the board, untouched.
+TEST_F(DosContract, ALockFileLeftOnTheBoardIsTakenOnlyFromARunThatIsGone) {
+  const struct {
+    const char* what;
+    std::string line;
+    bool taken;
+  } cases[] = {
+      {"a pid used again", stampWith(&RunStamp::started, "1"), true},
+      {"this run itself", stampLine(thisRunStamp()), false},
+      {"another machine's", stampWith(&RunStamp::machine, "another-machine"), false},
+      {"another boot's", stampWith(&RunStamp::boot, "1"), false},
+      {"another system's", stampWith(&RunStamp::system, "vms"), false},
+      {"a malformed one", "skorv pid=12\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(kLockFileName, c.line);
+    {
+      DirectoryLock lock;
+      EXPECT_EQ(lockCurrentDirectory(lock),
+                c.taken ? LockResult::kLocked : LockResult::kHeldElsewhere);
+      EXPECT_EQ(text(kLockFileName) == c.line, !c.taken);
+    }
+    EXPECT_EQ(fs::exists(kLockFileName), !c.taken);
+    fs::remove(kLockFileName);
+  }
+}
+
+// The lock file taken from the run while it holds the board: it is no longer the run's, which
+// leaves the other file where it is.
+TEST_F(DosContract, ALockFileReplacedUnderTheRunIsNoLongerItsOwn) {
+  std::string line;
+  {
+    DirectoryLock lock;
+    ASSERT_EQ(lockCurrentDirectory(lock), LockResult::kLocked);
+    EXPECT_TRUE(lockStillHeld(lock));
+    line = text(kLockFileName);
+    put("SKORV.NEW", line);
+    std::error_code error;
+    fs::rename("SKORV.NEW", kLockFileName, error);
+    if (error) {
+      // Windows keeps a lock file held open from being replaced at all.
+      EXPECT_TRUE(lockStillHeld(lock));
+      fs::remove("SKORV.NEW");
+      return;
+    }
+    EXPECT_FALSE(lockStillHeld(lock));
+  }
+  EXPECT_EQ(text(kLockFileName), line);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/board_files.h"
 #include "common/config_record.h"
 #include "common/console.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/graphics/graphics_memory_display.h"
 #include "ratio/run_driver.h"
 #include "setup/settings_file.h"
@@ -81,6 +82,13 @@ inline std::optional<std::string> fileIn(const Image& image, const std::string& 
   return found->second;
 }
 
+// The state without the board's lock file: one left where its removal failed or was lost to a
+// power cut names a run that is gone, which the next run finds stale (tests/e2e's stale lock).
+inline Image withoutLockFile(Image state) {
+  state.erase(dos::kLockFileName);
+  return state;
+}
+
 // The output files of a night and the temporaries they are written as.
 inline constexpr std::pair<const char*, const char*> kOutputs[] = {
     {kViolationReportName, kTemporaryViolationReportName},
@@ -102,8 +110,9 @@ using WrongIn = std::function<std::string(const Image& state, const Image& befor
 // - before the swap every report and bulletin is last night's; after it, each is the new one, or
 //   last night's with its temporary the complete new one (the README's rename to finish);
 // - a run that reported success (`succeeded`) is the whole new night.
-inline std::string nightWrongIn(const Image& state, const Image& before, const Image& after,
+inline std::string nightWrongIn(const Image& found, const Image& before, const Image& after,
                                 bool succeeded) {
+  const Image state = withoutLockFile(found);
   if (succeeded && state != after) return "the run reported success but the disk holds another";
   if (fileIn(state, kConfigFileName) != fileIn(before, kConfigFileName)) {
     return "the settings changed";

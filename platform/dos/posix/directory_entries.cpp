@@ -1,5 +1,5 @@
 // The POSIX primitives of directory entries: listing, looking up, removing, renaming, syncing
-// and the board's lock.
+// and the board's lock with its file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -73,16 +73,27 @@ Error SystemFileSystem::syncDirectory(const std::string& directory) {
   return error;
 }
 
+// No system call keeps another process from erasing an open file here.
+Error SystemFileSystem::createPinned(const std::string& entry, OpenedFile& opened) {
+  return createExclusive(entry, opened);
+}
+
+// A directory that cannot be opened (one its account may search but not read) is not one
+// without locks: only a file system that says it takes none is.
 LockResult SystemFileSystem::lockDirectory(intptr_t& held) {
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LockResult::kUnsupported;
+  if (fd < 0) return LockResult::kDirectoryClosed;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     held = fd;
     return LockResult::kLocked;
   }
   const int err = errno;
   ::close(fd);
-  return err == EWOULDBLOCK ? LockResult::kHeldElsewhere : LockResult::kUnsupported;
+  if (err == EWOULDBLOCK) return LockResult::kHeldElsewhere;
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS) {
+    return LockResult::kUnsupported;
+  }
+  return LockResult::kDirectoryClosed;
 }
 
 void SystemFileSystem::unlockDirectory(intptr_t held) {

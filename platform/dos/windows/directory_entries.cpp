@@ -1,5 +1,7 @@
 // The Windows primitives of directory entries: listing, looking up, removing, renaming, syncing
 // and the board's lock.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cwchar>
@@ -90,6 +92,25 @@ Error SystemFileSystem::renameReplacing(const std::string& from, const std::stri
 
 // An NTFS rename is in the volume's log when it returns (MOVEFILE_WRITE_THROUGH).
 Error SystemFileSystem::syncDirectory(const std::string&) {
+  return kOk;
+}
+
+// Shared for reading alone: while this handle is open no other process may erase, rename or write
+// the file (the board's lock file, which every run reads to learn whose it is).
+Error SystemFileSystem::createPinned(const std::string& entry, OpenedFile& opened) {
+  const HANDLE handle =
+      CreateFileW(wideName(entry).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
+  FileIdentity identity;
+  Error error = identityFrom(handle, identity);
+  const int fd = error == kOk ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY) : -1;
+  if (error == kOk && fd < 0) error = kTooManyOpenFiles;
+  if (error != kOk) {
+    CloseHandle(handle);
+    return error;
+  }
+  opened = {.handle = fd, .identity = identity, .throughLink = false};
   return kOk;
 }
 

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +25,8 @@
 
 namespace e2e {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string fromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -38,6 +42,13 @@ ChildOptions windowsProgram(const std::string& name, const BoardDir& board) {
           .directory = board.path,
           .environment = {"WINEPREFIX=" + fromEnvironment("WINEPREFIX"), "WINEDEBUG=-all",
                           "LANG=C.UTF-8"}};
+}
+
+// The program as wine runs it in another prefix: another machine, with its own MachineGuid.
+ChildOptions windowsProgramOfTheSecondMachine(const std::string& name, const BoardDir& board) {
+  ChildOptions options = windowsProgram(name, board);
+  options.environment.front() = "WINEPREFIX=" + fromEnvironment("SKORV_SECOND_WINEPREFIX");
+  return options;
 }
 
 ChildOptions linuxProgram(const std::string& name, const BoardDir& board) {
@@ -291,7 +302,8 @@ TEST_P(WindowsProgramsOnAFullDisk, StopWith101AsOnLinux) {
   SideBySide runs;
   for (bool windows : {false, true}) {
     BoardDir board;
-    SharedTmpfs tmpfs(board.path, 2 + c.freePages);
+    // SKORV.CFG, USER.CTL and the run's lock file take a page each.
+    SharedTmpfs tmpfs(board.path, 3 + c.freePages);
     if (!tmpfs.skipReason.empty()) GTEST_SKIP() << tmpfs.skipReason;
     writeFile(board, kConfigFile, b.config);
     writeFile(board, kUserFile, b.users);
@@ -405,6 +417,96 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, WindowsInstall, ::testing::ValuesIn(kInstallCases),
                          test_support::caseName<InstallCase>);
+
+// The process of the session that holds the board's lock file open: the program itself, not
+// the wine server (which holds its files too but runs in a session of its own).
+pid_t holderOf(const BoardDir& board, pid_t session) {
+  const fs::path lockFile = fs::canonical(board.path) / "SKORV.LCK";
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (getsid(pid) != session) continue;
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == lockFile) return pid;
+    }
+  }
+  return 0;
+}
+
+// A rewriting run that holds the board, stopped where it stands once start-up is over.
+struct HeldBoard {
+  std::unique_ptr<PtySession> session;
+  pid_t stopped = 0;  // the process stopped: the program, under wine its own process
+};
+
+HeldBoard holdBoard(const ChildOptions& program, const BoardDir& board) {
+  HeldBoard held;
+  PtyStart start = startPty(program);
+  if (!start.session) {
+    ADD_FAILURE() << start.error;
+    return held;
+  }
+  for (int turn = 0; turn < 6000 && !fs::exists(board.path / kLastFileOfStartUp); ++turn) {
+    pump(*start.session, Milliseconds(10));
+  }
+  if (!fs::exists(board.path / kLastFileOfStartUp)) {
+    ADD_FAILURE() << kLastFileOfStartUp << " never appeared\n" << dump(snapshot(*start.session));
+    return held;
+  }
+  held.stopped = holderOf(board, start.session->pid);
+  if (held.stopped == 0 || kill(held.stopped, SIGSTOP) != 0) {
+    ADD_FAILURE() << "no process of the run holds SKORV.LCK open";
+    held.stopped = 0;
+  }
+  held.session = std::move(start.session);
+  return held;
+}
+
+struct Holding : test_support::NamedCase {
+  ChildOptions (*first)(const std::string& name, const BoardDir& board);
+  ChildOptions (*second)(const std::string& name, const BoardDir& board);
+};
+
+const Holding kHoldings[] = {
+    {"LinuxHoldsWindowsWaits", linuxProgram, windowsProgram},
+    {"WindowsHoldsLinuxWaits", windowsProgram, linuxProgram},
+    {"OneWineMachineHoldsTheOtherWaits", windowsProgram, windowsProgramOfTheSecondMachine},
+    {"TheOtherWineMachineHoldsTheFirstWaits", windowsProgramOfTheSecondMachine, windowsProgram},
+};
+
+class WindowsBoardLock : public WindowsPrograms, public ::testing::WithParamInterface<Holding> {};
+
+// A run of one system or machine holds the board; skorv of the other, on the same board, touches
+// nothing and ends with 75, naming the lock file; the first then completes.
+TEST_P(WindowsBoardLock, KeepsTheOtherSystemOrMachineOut) {
+  if (fromEnvironment("SKORV_SECOND_WINEPREFIX").empty()) {
+    FAIL() << "SKORV_SECOND_WINEPREFIX must name a second wine prefix";
+  }
+  const Holding& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  HeldBoard first = holdBoard(c.first("skorv", board), board);
+  ASSERT_NE(first.stopped, 0);
+  const auto during = filesOf(board);
+
+  const Ended second = runToEnd(c.second("skorv", board));
+  EXPECT_EQ(second.status, exitedWith(75)) << dump(second.screen);
+  EXPECT_TRUE(screenContains(second.screen, "Another run of SKORV or INSTALL holds this directory"))
+      << dump(second.screen);
+  EXPECT_TRUE(screenContains(second.screen, "SKORV.LCK: ")) << dump(second.screen);
+  EXPECT_EQ(filesOf(board), during);
+
+  ASSERT_EQ(kill(first.stopped, SIGCONT), 0);
+  EXPECT_EQ(waitForExit(*first.session, kProgramTimeout), exitedWith(0));
+  EXPECT_TRUE(userFileReplaced(board, b));
+  EXPECT_FALSE(fs::exists(board.path / "SKORV.LCK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, WindowsBoardLock, ::testing::ValuesIn(kHoldings),
+                         test_support::caseName<Holding>);
 
 }  // namespace
 }  // namespace e2e

@@ -23,14 +23,14 @@ TEST_F(DirectoryLockTest, AnotherProcessHoldsItUntilItEnds) {
   if (child == 0) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     char byte = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (::write(ready[1], &byte, 1) != 1) _exit(1);
     pause();
     _exit(0);
   }
-  close(ready[1]);
+  ::close(ready[1]);
   char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
   ASSERT_EQ(byte, 'y');
   {
     DirectoryLock lock;

@@ -23,6 +23,10 @@ Error FaultyFileSystem::createExclusive(const std::string& entry, OpenedFile& op
   return failsNow("createExclusive") ? error_ : under_.createExclusive(entry, opened);
 }
 
+Error FaultyFileSystem::createPinned(const std::string& entry, OpenedFile& opened) {
+  return failsNow("createPinned") ? error_ : under_.createPinned(entry, opened);
+}
+
 Error FaultyFileSystem::createUnnamed(OpenedFile& opened) {
   return failsNow("createUnnamed") ? error_ : under_.createUnnamed(opened);
 }

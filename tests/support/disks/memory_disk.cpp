@@ -156,6 +156,11 @@ Error MemoryDisk::createExclusive(const std::string& entry, OpenedFile& opened) 
   return kOk;
 }
 
+// Nothing in the process erases a file on this disk but the process itself.
+Error MemoryDisk::createPinned(const std::string& entry, OpenedFile& opened) {
+  return createExclusive(entry, opened);
+}
+
 Error MemoryDisk::linkUnnamed(int handle, const std::string& entry) {
   if (!powered()) return kDriveNotReady;
   const auto open = handles_.find(handle);

@@ -47,6 +47,7 @@ class MemoryDisk final : public FileSystem {
   Error lookUp(const std::string& entry, bool follow, EntryStatus& status) override;
   Error openRegular(const std::string& entry, bool writing, OpenedFile& opened) override;
   Error createExclusive(const std::string& entry, OpenedFile& opened) override;
+  Error createPinned(const std::string& entry, OpenedFile& opened) override;
   Error createUnnamed(OpenedFile& opened) override;
   Error linkUnnamed(int handle, const std::string& entry) override;
   Error status(int handle, FileIdentity& identity) override;
