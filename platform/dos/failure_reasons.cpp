@@ -79,7 +79,8 @@ std::string openFailureReason(std::string_view name, Error error) {
     if (reached.kind != EntryKind::kRegular) return "it is a symbolic link to no regular file";
   }
   if (error == kAccessDenied) {
-    if ((reached.identity.mode & 0222) == 0) return "it is read-only: it has no write permission bit";
+    if ((reached.identity.mode & 0222) == 0)
+      return "it is read-only: it has no write permission bit";
     if (itself.kind == EntryKind::kLink) {
       return "it is a symbolic link that the run does not follow: another account could change "
              "its way";

@@ -17,8 +17,8 @@ namespace dos {
 std::string systemReason(Error error);
 
 // Why the DOS name `name` could not be opened with `error`, as it stands now: "there is no such
-// file", "it is read-only: it has no write permission bit", "it is a directory, not a file", "it is a
-// symbolic link that the run does not follow", "the account that runs it (user 1000) may not read
+// file", "it is read-only: it has no write permission bit", "it is a directory, not a file", "it is
+// a symbolic link that the run does not follow", "the account that runs it (user 1000) may not read
 // and write it (owner 0, group 0, mode 0644)", or the system's reason.
 std::string openFailureReason(std::string_view name, Error error);
 
