@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/file_system.h"
+#include "platform/dos/run_temporaries.h"
 
 namespace dos {
 namespace {
@@ -110,6 +111,7 @@ bool makeLockFile(DirectoryLock& lock) {
       lock.lockFile = made.handle;
       lock.identity = made.identity;
       lock.line = line;
+      noteLockFile(entry, made.identity);
       lock.holder = {};
       return true;
     }
@@ -155,6 +157,7 @@ DirectoryLock::~DirectoryLock() {
   if (lockFile >= 0) {
     // Closed first: on Windows no one, this run included, may erase it while it is open.
     (void)fileSystem().close(lockFile);
+    forgetLockFile();
     const std::string entry = resolveName(kLockFileName);
     if (ownLockFile(entry, identity, line)) (void)fileSystem().removeEntry(entry);
   }

@@ -20,7 +20,16 @@ struct NotedTemporary {
 };
 
 NotedTemporary temporaries[kMostTemporaries];
+NotedTemporary lockFile;
 std::atomic<bool> kept{false};
+
+void note(NotedTemporary& t, std::string_view path, const FileIdentity& identity) {
+  std::memcpy(t.path, path.data(), path.size());
+  t.path[path.size()] = '\0';
+  t.device = identity.device;
+  t.inode = identity.inode;
+  t.noted.store(true);
+}
 
 bool samePath(const NotedTemporary& t, std::string_view path) {
   return t.noted.load() && path.size() < kLongestPath && std::strlen(t.path) == path.size() &&
@@ -34,13 +43,19 @@ void noteTemporary(std::string_view path, const FileIdentity& identity) {
   forgetTemporary(path);
   for (NotedTemporary& t : temporaries) {
     if (t.noted.load()) continue;
-    std::memcpy(t.path, path.data(), path.size());
-    t.path[path.size()] = '\0';
-    t.device = identity.device;
-    t.inode = identity.inode;
-    t.noted.store(true);
+    note(t, path, identity);
     return;
   }
+}
+
+void noteLockFile(std::string_view path, const FileIdentity& identity) {
+  lockFile.noted.store(false);
+  if (path.empty() || path.size() >= kLongestPath) return;
+  note(lockFile, path, identity);
+}
+
+void forgetLockFile() {
+  lockFile.noted.store(false);
 }
 
 void forgetTemporary(std::string_view path) {
@@ -58,10 +73,12 @@ bool temporariesKept() {
 }
 
 void removeTemporariesAtAbnormalEnd() {
-  if (kept.load()) return;
-  for (NotedTemporary& t : temporaries) {
-    if (t.noted.load()) removeIfStillTheFile(t.path, t.device, t.inode);
+  if (!kept.load()) {
+    for (NotedTemporary& t : temporaries) {
+      if (t.noted.load()) removeIfStillTheFile(t.path, t.device, t.inode);
+    }
   }
+  if (lockFile.noted.load()) removeIfStillTheFile(lockFile.path, lockFile.device, lockFile.inode);
 }
 
 }  // namespace dos

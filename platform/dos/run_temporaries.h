@@ -24,8 +24,13 @@ void forgetTemporary(std::string_view path);
 void keepTemporaries();
 // True once keepTemporaries was called.
 bool temporariesKept();
-// Removes every noted temporary that is still the file noted, unless they are kept
-// (async-signal-safe). Nothing is reported.
+// Notes the run's lock file, removed at any abnormal end while it is still that file, kept
+// temporaries or not: the board is no longer held once the process goes. Forgotten when the run
+// removes it itself.
+void noteLockFile(std::string_view path, const FileIdentity& identity);
+void forgetLockFile();
+// Removes every noted temporary that is still the file noted, unless they are kept, then the lock
+// file (async-signal-safe). Nothing is reported.
 void removeTemporariesAtAbnormalEnd();
 
 // The system's part (posix/, windows/): removes the entry at `path` when it is still the file on
