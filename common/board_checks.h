@@ -13,9 +13,11 @@
 namespace skorv {
 
 inline constexpr int kExitAccountNotTaken = 71;
+inline constexpr int kExitNotOwnFile = 74;
 inline constexpr int kExitBoardBusy = 75;
 inline constexpr int kExitAmbiguousName = 77;
 inline constexpr int kExitLinkedFile = 78;
+inline constexpr int kExitUserFileInUse = 79;
 
 // Started by root in a directory that another account owns, acts as that account from here on
 // (dos::actAsBoardAccount). When its identity cannot be taken: the line "Cannot act as the owner

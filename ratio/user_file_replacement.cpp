@@ -2,14 +2,16 @@
 
 namespace skorv {
 
-bool createTemporaryUserFile(TemporaryUserFile& temporary, const dos::FileIdentity& userFile) {
-  if (dos::beginReplacement(temporary, kUserFileName, kTemporaryUserFileName,
-                            {.guarded = {}, .openedAs = &userFile, .unnamedWhereAble = true}) !=
-      dos::kOk) {
-    return false;
+dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
+                                   const dos::FileIdentity& userFile) {
+  if (const dos::Error e =
+          dos::beginReplacement(temporary, kUserFileName, kTemporaryUserFileName,
+                                {.guarded = {}, .openedAs = &userFile, .unnamedWhereAble = true});
+      e != dos::kOk) {
+    return e;
   }
   temporary.file.name = kTemporaryUserFileName;
-  return true;
+  return dos::kOk;
 }
 
 }  // namespace skorv

@@ -28,14 +28,14 @@ dos::FileFailure replaceSettings(const ConfigRecord& config) {
   dos::Replacement settings;
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
-    return dos::failureOf(e, "create", kSettingsTempName);
+    return dos::beginFailure(e, kSettingsTempName, kSettingsTempName);
   }
   settings.file.name = kSettingsTempName;
   dos::FileFailure failure =
       dos::failureOf(writeConfig(settings.file, config), "write", settings.file);
   if (!failure.failed()) failure = dos::finishWriting(settings);
   if (!failure.failed()) {
-    failure = dos::failureOf(dos::putInPlace(settings), "rename", kSettingsTempName);
+    failure = dos::putInPlace(settings);
   }
   if (failure.failed()) {
     dos::discardReplacement(settings);

@@ -183,7 +183,7 @@ TEST_F(DosFile, AReplacementOfAnotherCaseTakesThatEntry) {
   EXPECT_TRUE(atEnd(r.file));
   EXPECT_EQ(write(r.file, std::string_view("new")), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   EXPECT_EQ(listing(), std::vector<std::string>{"user.ctl"});
   EXPECT_EQ(text("user.ctl"), "new");
 }
@@ -193,7 +193,7 @@ TEST_F(DosFile, ANewFileInPlaceHasTheUmaskApplied) {
   Replacement r;
   EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   struct stat status {};
   ASSERT_EQ(stat("SKORV.RPT", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
@@ -206,7 +206,7 @@ TEST_F(DosFile, AFileCreatedReadOnlyByTheUmaskIsStillWrittenByItsCreator) {
   EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
   EXPECT_EQ(writeTextLine(r.file, "report"), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   umask(saved);
   EXPECT_EQ(text("SKORV.RPT"), "report\r\n");
 }

@@ -76,7 +76,7 @@ struct ReplacementTest : ::testing::Test {
   // Opens the user file and the temporary file as start-up does.
   void openFiles(dos::File& userFile, TemporaryUserFile& temporary, const char* name = "USER.CTL") {
     EXPECT_EQ(dos::openExisting(userFile, name), dos::kOk);
-    EXPECT_TRUE(createTemporaryUserFile(temporary, userFile.identity));
+    EXPECT_EQ(createTemporaryUserFile(temporary, userFile.identity), dos::kOk);
   }
 
   // Every record of the user file to the temporary file, every third with its level changed;
@@ -116,7 +116,7 @@ struct ReplacementTest : ::testing::Test {
 TEST_F(ReplacementTest, CreatingTheTemporaryFileReplacesALeftover) {
   writeWholeFile("$$USER!.CTL", "left by a run that stopped");
   TemporaryUserFile temporary;
-  ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
+  ASSERT_EQ(createTemporaryUserFile(temporary, ownFileModel(0600)), dos::kOk);
   ASSERT_EQ(dos::close(temporary.file), dos::kOk);
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), "");
@@ -133,7 +133,7 @@ TEST_F(ReplacementTest, TemporaryFileThatCannotBeCreatedLeavesWhatIsInTheWay) {
       ASSERT_EQ(chmod("$$USER!.CTL", 0444), 0);
     }
     TemporaryUserFile temporary;
-    EXPECT_FALSE(createTemporaryUserFile(temporary, ownFileModel(0600)));
+    EXPECT_NE(createTemporaryUserFile(temporary, ownFileModel(0600)), dos::kOk);
     if (asDirectory) {
       EXPECT_TRUE(std::filesystem::is_directory("$$USER!.CTL"));
     } else {
@@ -159,7 +159,7 @@ TEST_F(ReplacementTest, LeftoverLinkIsRemovedWithoutTouchingItsTarget) {
       std::filesystem::create_symlink(target, "$$USER!.CTL");
     }
     TemporaryUserFile temporary;
-    ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
+    ASSERT_EQ(createTemporaryUserFile(temporary, ownFileModel(0600)), dos::kOk);
     ASSERT_EQ(dos::write(temporary.file, std::string_view("new")), dos::kOk);
     ASSERT_FALSE(closeTemporaryUserFile(temporary).failed());
 
@@ -260,7 +260,7 @@ TEST_F(ReplacementTest, EveryRecordIsAppended) {
   const std::string old = userFileBytes(3, 5);
   writeWholeFile("USER.CTL", old);
   TemporaryUserFile temporary;
-  ASSERT_TRUE(createTemporaryUserFile(temporary, ownFileModel(0600)));
+  ASSERT_EQ(createTemporaryUserFile(temporary, ownFileModel(0600)), dos::kOk);
   for (size_t i = 0; i < 3; ++i) {
     const auto* record = reinterpret_cast<const uint8_t*>(old.data() + i * kUserRecordSize);
     const UserRecord user =
