@@ -236,8 +236,11 @@ void reserveSpace(File& file, uint64_t bytes);
 [[nodiscard]] Error openAlone(File& file, std::string_view name, LockResult& alone);
 // The renames of a file this process made or holds: the entry `from` must hold the open `file`
 // at that moment (kNotOwnFile otherwise, nothing renamed), and while it is open the rename acts on
-// the file by its handle where the system can. renameOwn never replaces (as renameNoReplace),
-// replaceByOwn replaces what is under `to` (as renameReplacing).
+// the file by its handle where the system can. Where it goes by the name (POSIX), another file
+// put under `from` in the instant between the check and the rename is found under `to` right
+// after and goes back under `from` (kNotOwnFile); what it replaced there is then gone. renameOwn
+// never replaces (as renameNoReplace), replaceByOwn replaces what is under `to` (as
+// renameReplacing).
 [[nodiscard]] Error renameOwn(File& file, std::string_view from, std::string_view to);
 [[nodiscard]] Error replaceByOwn(File& file, std::string_view from, std::string_view to);
 // Removes the entry of a file this process made: it must hold `file` at that moment (kNotOwnFile

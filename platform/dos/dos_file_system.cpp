@@ -253,17 +253,35 @@ Error openAlone(File& file, std::string_view name, LockResult& alone) {
   return kOk;
 }
 
+namespace {
+
+// After a rename by the name: another file put under `from` between the check and the rename
+// went to `to` in place of the run's own. It goes back under its name: kNotOwnFile.
+Error foundRenamed(Error renamed, const std::string& from, const std::string& to,
+                   const FileIdentity& own) {
+  if (renamed != kOk) return renamed;
+  EntryStatus now;
+  if (fileSystem().lookUp(to, true, now) != kOk || sameFile(now.identity, own)) return kOk;
+  (void)fileSystem().renameNoReplace(to, from);
+  return kNotOwnFile;
+}
+
+}  // namespace
+
 Error renameOwn(File& file, std::string_view from, std::string_view to) {
-  if (!entryHolds(resolveName(from), file.identity)) return kNotOwnFile;
-  return renameKeeping(file.fd, from, to);
+  const std::string source = resolveName(from);
+  if (!entryHolds(source, file.identity)) return kNotOwnFile;
+  const Error renamed = renameKeeping(file.fd, from, to);
+  return foundRenamed(renamed, source, resolveName(to), file.identity);
 }
 
 Error replaceByOwn(File& file, std::string_view from, std::string_view to) {
   const std::string source = resolveName(from);
   if (!entryHolds(source, file.identity)) return kNotOwnFile;
   const std::string target = resolveName(to);
-  if (file.fd < 0) return fileSystem().renameReplacing(source, target);
-  return fileSystem().renameOpen(file.fd, source, target, true);
+  const Error renamed = file.fd < 0 ? fileSystem().renameReplacing(source, target)
+                                    : fileSystem().renameOpen(file.fd, source, target, true);
+  return foundRenamed(renamed, source, target, file.identity);
 }
 
 Error eraseOwn(File& file, std::string_view entry) {
