@@ -3,9 +3,6 @@
 // made, at every primitive of a rewriting night in turn; a leftover temporary that another
 // program holds open; a USER.CTL that a board node holds open through the run. The run acts only
 // on its own files and stops with the line and exit code of each, USER.CTL whole.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,7 +102,13 @@ Night nightReplacedAt(const Board& board, const Image& before, const std::string
     } else {
       if (!std::filesystem::exists(name)) return;
       std::ofstream("OTHER.TMP", std::ios::binary) << kForeign;
-      std::filesystem::rename("OTHER.TMP", name);
+      // Windows refuses it while the run holds its file: no act then.
+      std::error_code refused;
+      std::filesystem::rename("OTHER.TMP", name, refused);
+      if (refused) {
+        std::filesystem::remove("OTHER.TMP");
+        return;
+      }
     }
     night.acted = true;
   });
@@ -216,11 +219,13 @@ TABLE_TEST(SharedBoardHeld, TheRunTouchesNothing, kHeld) {
     } else {
       ScratchDirectory directory;
       putFiles(before);
-      // Another open of the file, which is all a lease asks about.
-      const int holder = ::open(c.held, O_RDONLY | O_CLOEXEC);
-      ASSERT_GE(holder, 0);
-      night.exitCode = runNightShowing(night.console);
-      ::close(holder);
+      {
+        // Another open of the file, shared as a program shares it: all a lease or an open that
+        // shares nothing asks about.
+        const std::ifstream holder(c.held, std::ios::binary);
+        ASSERT_TRUE(holder.is_open());
+        night.exitCode = runNightShowing(night.console);
+      }
       night.left = filesHere();
     }
     EXPECT_EQ(night.exitCode, c.exitCode);
