@@ -38,6 +38,7 @@ struct Night {
   std::string console;  // every byte the console wrote
   Image left;
   bool acted = false;       // the other program did its act
+  bool refused = false;     // the system refused it: the run holds its file
   size_t primitives = 0;    // asked for
   std::string actedBefore;  // the primitive the act came just before
 };
@@ -107,6 +108,7 @@ Night nightReplacedAt(const Board& board, const Image& before, const std::string
       std::filesystem::rename("OTHER.TMP", name, refused);
       if (refused) {
         std::filesystem::remove("OTHER.TMP");
+        night.refused = true;
         return;
       }
     }
@@ -164,6 +166,7 @@ TEST(SharedBoard, AnotherRunsFileUnderATemporaryNameIsNeverPutInPlace) {
       const Night whole = nightReplacedAt(board, before, name, 0);
       ASSERT_EQ(whole.exitCode, 0);
       size_t refusedBeforeTheSwap = 0;
+      size_t refusedByTheSystem = 0;
       for (size_t call = 1; call <= whole.primitives; ++call) {
         const Night night = nightReplacedAt(board, before, name, call);
         EXPECT_EQ(wrongAfterReplacement(night, before, whole.left, name), "")
@@ -171,8 +174,18 @@ TEST(SharedBoard, AnotherRunsFileUnderATemporaryNameIsNeverPutInPlace) {
         if (night.acted && fileIn(night.left, kUserFileName) == fileIn(before, kUserFileName)) {
           ++refusedBeforeTheSwap;
         }
+        if (night.refused) ++refusedByTheSystem;
       }
+#ifdef _WIN32
+      // Windows: no other process may rename a file onto one the run holds open.
+      if (!board.inMemory) {
+        EXPECT_GT(refusedByTheSystem, 0u);
+        EXPECT_EQ(refusedBeforeTheSwap, 0u);
+        continue;
+      }
+#endif
       EXPECT_GT(refusedBeforeTheSwap, 0u);
+      EXPECT_EQ(refusedByTheSystem, 0u);
     }
   }
 }

@@ -6,15 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/dos/posix/system_files.h"
 #include "platform/dos/system_file_system.h"
 
 namespace dos {
 
-// A lease goes with the descriptor: closing it lets a waiting open go on. No owner is set for the
-// lease's signal, so a break sends none. The open itself does not wait on another process's lease
-// (O_NONBLOCK): that one fails at once, and the file is another's.
+// A lease goes with the descriptor: closing it lets a waiting open go on. Another process's open
+// signals the lease's holder; the signal is SIGURG, whose default is to be ignored (SIGIO's would
+// end this process), and nothing here waits for it. The open itself does not wait on another
+// process's lease (O_NONBLOCK): that one fails at once, and the file is another's.
 Error SystemFileSystem::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
   const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -30,7 +32,7 @@ Error SystemFileSystem::openAlone(const std::string& entry, OpenedFile& opened, 
     ::close(fd);
     return error;
   }
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
     alone = LockResult::kLocked;
   } else if (errno == EAGAIN) {
     ::close(fd);
