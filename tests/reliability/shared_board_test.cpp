@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/dos/dos_file.h"
+#include "ratio/user_file_replacement.h"
 #include "tests/reliability/board_states.h"
 #include "tests/support/disks/faulty_file_system.h"
 #include "tests/support/disks/memory_disk.h"
@@ -245,6 +246,23 @@ TABLE_TEST(SharedBoardHeld, TheRunTouchesNothing, kHeld) {
     EXPECT_NE(night.console.find(c.line), std::string::npos) << night.console;
     EXPECT_EQ(night.left, before);
   }
+}
+
+// A second run that the lock did not keep out, starting while the first writes its new user file
+// (without a name where the file system allows, the empty $$USER!.CTL held meanwhile): the file
+// of that name is no leftover to it, and stays.
+TEST(SharedBoard, ATemporaryBeingWrittenIsNoLeftoverForAnotherRun) {
+  ScratchDirectory directory;
+  putFiles(lastNight());
+  dos::File userFile;
+  ASSERT_EQ(dos::openExisting(userFile, kUserFileName), dos::kOk);
+  TemporaryUserFile first;
+  ASSERT_EQ(createTemporaryUserFile(first, userFile.identity), dos::kOk);
+  dos::File second;
+  EXPECT_EQ(dos::createFresh(second, kTemporaryUserFileName), dos::kFileInUse);
+  EXPECT_TRUE(std::filesystem::exists(kTemporaryUserFileName));
+  discardTemporaryUserFile(first);
+  EXPECT_FALSE(std::filesystem::exists(kTemporaryUserFileName));
 }
 
 }  // namespace
