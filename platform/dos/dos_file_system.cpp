@@ -206,9 +206,9 @@ Error erase(std::string_view name) {
 namespace {
 
 // Renames without ever replacing: a present target in any case fails (5), unless the only entry of
-// that name is the source itself (a change of case). By the open file's handle when `handle` is
-// one.
-Error renameKeeping(int handle, std::string_view from, std::string_view to) {
+// that name is the source itself (a change of case). With `own`, the open file's: the source must
+// hold it right before the rename (kNotOwnFile), which goes by its handle.
+Error renameKeeping(std::string_view from, std::string_view to, const File* own) {
   const std::string source = resolveName(from);
   EntryStatus status;
   if (const Error e = fileSystem().lookUp(source, false, status); e != kOk) return e;
@@ -218,7 +218,10 @@ Error renameKeeping(int handle, std::string_view from, std::string_view to) {
     if (entry != source) return kAccessDenied;
   }
   const bool caseOnly = !present.empty();
-  if (handle >= 0) return fileSystem().renameOpen(handle, source, target, caseOnly);
+  if (own != nullptr) {
+    if (!entryHolds(source, own->identity)) return kNotOwnFile;
+    if (own->fd >= 0) return fileSystem().renameOpen(own->fd, source, target, caseOnly);
+  }
   if (caseOnly) return fileSystem().renameReplacing(source, target);
   return fileSystem().renameNoReplace(source, target);
 }
@@ -226,7 +229,7 @@ Error renameKeeping(int handle, std::string_view from, std::string_view to) {
 }  // namespace
 
 Error renameNoReplace(std::string_view from, std::string_view to) {
-  return renameKeeping(-1, from, to);
+  return renameKeeping(from, to, nullptr);
 }
 
 Error renameReplacing(std::string_view from, std::string_view to) {
@@ -270,15 +273,14 @@ Error foundRenamed(Error renamed, const std::string& from, const std::string& to
 
 Error renameOwn(File& file, std::string_view from, std::string_view to) {
   const std::string source = resolveName(from);
-  if (!entryHolds(source, file.identity)) return kNotOwnFile;
-  const Error renamed = renameKeeping(file.fd, from, to);
+  const Error renamed = renameKeeping(from, to, &file);
   return foundRenamed(renamed, source, resolveName(to), file.identity);
 }
 
 Error replaceByOwn(File& file, std::string_view from, std::string_view to) {
   const std::string source = resolveName(from);
-  if (!entryHolds(source, file.identity)) return kNotOwnFile;
   const std::string target = resolveName(to);
+  if (!entryHolds(source, file.identity)) return kNotOwnFile;
   const Error renamed = file.fd < 0 ? fileSystem().renameReplacing(source, target)
                                     : fileSystem().renameOpen(file.fd, source, target, true);
   return foundRenamed(renamed, source, target, file.identity);

@@ -44,6 +44,15 @@ struct Night {
   std::string actedBefore;  // the primitive the act came just before
 };
 
+// install's E, what it wrote to the console in `shown`; its exit code.
+int runInstallEShowing(std::string& shown) {
+  ScriptedDevice device;
+  Console console = makeConsole(device.device());
+  const int exitCode = writeSettings(console, newSettings()).exitCode;
+  shown = device.streamed;
+  return exitCode;
+}
+
 int runNightShowing(std::string& shown) {
   ScriptedDevice device;
   Console console = makeConsole(device.device());
@@ -86,8 +95,10 @@ const Board kBoards[] = {{"in memory", true, true},
 
 // The night on `board` from `before`, another run putting its own file under `name` just before
 // the primitive numbered `call` if the name is there then (never for 0).
-Night nightReplacedAt(const Board& board, const Image& before, const std::string& name,
-                      size_t call) {
+using Program = int (*)(std::string& shown);
+
+Night nightReplacedAt(const Board& board, const Image& before, const std::string& name, size_t call,
+                      Program program = runNightShowing) {
   Night night;
   std::optional<ScratchDirectory> directory;
   dos::MemoryDisk disk = diskWith(before, board.unnamedFiles);
@@ -117,7 +128,7 @@ Night nightReplacedAt(const Board& board, const Image& before, const std::string
   });
   {
     dos::UseFileSystem use(actor);
-    night.exitCode = runNightShowing(night.console);
+    night.exitCode = program(night.console);
   }
   night.primitives = actor.calls();
   if (night.acted) night.actedBefore = actor.names().at(call - 1);
@@ -188,6 +199,40 @@ TEST(SharedBoard, AnotherRunsFileUnderATemporaryNameIsNeverPutInPlace) {
       EXPECT_GT(refusedBeforeTheSwap, 0u);
       EXPECT_EQ(refusedByTheSystem, 0u);
     }
+  }
+}
+
+// The same for install's E and its SKORV.$$$: SKORV.cfg is the old settings and the other file
+// stays under its name (but where it came in the instant before the rename), or E wrote the new
+// settings and nothing else happened.
+TEST(SharedBoard, AnotherRunsFileUnderInstallsTemporaryIsNeverPutInPlace) {
+  const Image before = lastNight();
+  for (const Board& board : kBoards) {
+    SCOPED_TRACE(board.what);
+    const Night whole = nightReplacedAt(board, before, kSettingsTempName, 0, runInstallEShowing);
+    ASSERT_EQ(whole.exitCode, 0);
+    size_t refused = 0;
+    for (size_t call = 1; call <= whole.primitives; ++call) {
+      const Night e = nightReplacedAt(board, before, kSettingsTempName, call, runInstallEShowing);
+      if (!e.acted || (e.actedBefore == "removeOpen" && e.exitCode == 0)) {
+        EXPECT_EQ(e.exitCode, 0) << "primitive " << call;
+        EXPECT_EQ(e.left, whole.left) << "primitive " << call;
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(e.exitCode, 74) << "primitive " << call;
+      EXPECT_NE(e.console.find(std::string(kSettingsTempName) + kNotOwnLine), std::string::npos);
+      Image expected = before;
+      expected[kSettingsTempName] = kForeign;
+      // A rename goes by the name on POSIX: the other file, moved in the instant between the
+      // check and the rename, goes back under its name, and the settings it replaced are gone.
+      if (e.actedBefore == "renameOpen") expected.erase(kConfigFileName);
+      EXPECT_EQ(e.left, expected) << "primitive " << call;
+    }
+#ifdef _WIN32
+    if (!board.inMemory) continue;
+#endif
+    EXPECT_GT(refused, 0u);
   }
 }
 
