@@ -382,11 +382,12 @@ INSTANTIATE_TEST_SUITE_P(Boards, WindowsInstall, ::testing::ValuesIn(kInstallCas
                          test_support::caseName<InstallCase>);
 
 // Another Windows program holds a board file open, sharing reading and writing as a board node
-// does: USER.CTL held through the run is not swapped away (79); a leftover $$USER!.CTL held is
-// another run's file at work, not removed (75). The board stays as it was.
+// does (or deleting too): USER.CTL held through the run is not swapped away (79); a leftover
+// $$USER!.CTL held is another run's file at work, not removed (75). The board stays as it was.
 struct HeldCase {
   const char* name;
   const char* held;
+  const char* share;  // as the holder shares it: "rw", "rwd" (deleting too)
   int exitCode;
   const char* line;
 };
@@ -396,9 +397,11 @@ void PrintTo(const HeldCase& c, std::ostream* os) {
 }
 
 const HeldCase kHeldCases[] = {
-    {"UserFile", kUserFile, 79,
+    {"UserFile", kUserFile, "rw", 79,
      "USER.CTL is open in another program (a board node?): nothing was replaced"},
-    {"LeftoverTemporary", kTemporary, 75,
+    {"UserFileSharedForDeletion", kUserFile, "rwd", 79,
+     "USER.CTL is open in another program (a board node?): nothing was replaced"},
+    {"LeftoverTemporary", kTemporary, "rw", 75,
      "$$USER!.CTL is open in another program (another run at work?): nothing was done"},
 };
 
@@ -412,7 +415,7 @@ TEST_P(WindowsHeldFile, IsLeftAsItWas) {
   if (std::string(c.held) == kTemporary) writeFile(board, kTemporary, "another run's file");
   const auto before = filesOf(board);
   ChildOptions holder = windowsProgram("hold_file", board);
-  holder.arguments.insert(holder.arguments.end(), {c.held, "rw"});
+  holder.arguments.insert(holder.arguments.end(), {c.held, c.share});
   PtyStart held = startPty(holder);
   ASSERT_TRUE(held.session) << held.error;
   ASSERT_TRUE(waitForText(*held.session, "held", kProgramTimeout));
