@@ -16,9 +16,11 @@ namespace skorv {
 // The run cannot act as the board's accounts need: it cannot take the board owner's identity, or
 // a new file cannot keep what the accounts of the file it replaces had.
 inline constexpr int kExitAccountNotTaken = 71;
+inline constexpr int kExitNotOwnFile = 74;
 inline constexpr int kExitBoardBusy = 75;
 inline constexpr int kExitAmbiguousName = 77;
 inline constexpr int kExitLinkedFile = 78;
+inline constexpr int kExitUserFileInUse = 79;
 
 // Started by root, or by an account with a capability over files, in a directory that another
 // account owns, acts as that account from here on, without any capability

@@ -70,7 +70,10 @@ void flushConsole(Console& console);
 // ("Runtime error 101 at write SKORV.RPT.") and returns its exit code.
 Outcome failedOperation(Console& console, int error, std::string_view operation,
                         std::string_view file);
-// The same for a failure; otherwise go on.
+// The same for a failure; otherwise go on. A file this run made that its name no longer holds
+// (dos::kNotOwnFile): "$$USER!.CTL is no longer the file this run wrote: nothing was replaced" and
+// exit 74; a leftover another program has open (dos::kFileInUse): "$$USER!.CTL is open in another
+// program (another run at work?): nothing was done" and exit 75.
 Outcome stopOn(Console& console, const dos::FileFailure& failure);
 
 }  // namespace skorv

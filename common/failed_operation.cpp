@@ -1,6 +1,7 @@
 // The failed-operation stop: the runtime error line and the operation's error number.
 #include <string>
 
+#include "common/board_checks.h"
 #include "common/console.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/failure_reasons.h"
@@ -24,8 +25,32 @@ Outcome failedOperation(Console& console, int error, std::string_view operation,
   return Outcome::exit(error);
 }
 
+namespace {
+
+// A stop of a board shared with another program: its line, then its exit code.
+Outcome stopSharing(Console& console, std::string line, int exitCode) {
+  flushConsole(console);
+  writeLine(console, line);
+  flushConsole(console);
+  if (console.broken) return breakOutcome(console);
+  return Outcome::exit(exitCode);
+}
+
+}  // namespace
+
 Outcome stopOn(Console& console, const dos::FileFailure& failure) {
   if (!failure.failed()) return Outcome::proceed();
+  if (failure.error == dos::kNotOwnFile) {
+    return stopSharing(console,
+                       failure.file + " is no longer the file this run wrote: nothing was replaced",
+                       kExitNotOwnFile);
+  }
+  if (failure.error == dos::kFileInUse) {
+    return stopSharing(
+        console,
+        failure.file + " is open in another program (another run at work?): nothing was done",
+        kExitBoardBusy);
+  }
   return failedOperation(console, failure.error, failure.operation, failure.file);
 }
 

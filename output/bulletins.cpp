@@ -295,8 +295,8 @@ dos::FileFailure writeColourHeader(Bulletins& bulletins) {
 dos::FileFailure createBulletinFile(dos::Replacement& bulletin, std::string_view name,
                                     std::string_view temporaryName,
                                     std::span<const dos::FileIdentity> guarded) {
-  return dos::failureOf(dos::beginReplacement(bulletin, name, temporaryName, guarded), "create",
-                        name);
+  return dos::beginFailure(dos::beginReplacement(bulletin, name, temporaryName, guarded), name,
+                           temporaryName);
 }
 
 }  // namespace

@@ -75,11 +75,11 @@ dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdenti
   if (dos::Error e = dos::beginReplacement(reports.violations, kViolationReportName,
                                            kTemporaryViolationReportName, guarded);
       e != dos::kOk) {
-    return dos::failureOf(e, "create", kViolationReportName);
+    return dos::beginFailure(e, kViolationReportName, kTemporaryViolationReportName);
   }
-  return dos::failureOf(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
-                                              kTemporaryReinstatementReportName, guarded),
-                        "create", kReinstatementReportName);
+  return dos::beginFailure(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
+                                                 kTemporaryReinstatementReportName, guarded),
+                           kReinstatementReportName, kTemporaryReinstatementReportName);
 }
 
 dos::FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config) {

@@ -128,10 +128,14 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
 
 // The new user file, and the line that says the rewriting mode is on. One that cannot be created:
 // the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1; one that cannot keep
-// USER.CTL's owner, its own stop.
+// USER.CTL's owner, and a leftover that another program has open (another run's), their own
+// stops.
 Outcome openTemporaryUserFile(RunContext& run) {
   const dos::Error e = createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity);
   if (e == dos::kOwnerNotKept) return refuseOwnerNotKept(run.console, run.temporaryUserFile);
+  if (e == dos::kFileInUse) {
+    return stopOn(run.console, dos::beginFailure(e, kUserFileName, kTemporaryUserFileName));
+  }
   if (e != dos::kOk) {
     setForeground(run.console, kLightRed + kBlink);
     writeLine(run.console, "      Unable to OPEN USER.CTL file ");
@@ -152,6 +156,7 @@ Outcome openReports(RunContext& run) {
                                                  ? run.reports.violations
                                                  : run.reports.reinstatements);
     }
+    if (f.error == dos::kFileInUse) return stopOn(run.console, f);
     writeLine(run.console, f.file == kViolationReportName
                                ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
                                : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
@@ -276,11 +281,7 @@ std::vector<dos::Replacement*> newOutputs(RunContext& run) {
 Outcome putOutputsInPlace(RunContext& run) {
   const std::vector<dos::Replacement*> outputs = newOutputs(run);
   for (dos::Replacement* output : outputs) {
-    if (Outcome o =
-            stopOn(run.console, dos::failureOf(dos::putInPlace(*output), "rename", output->file));
-        o.stops()) {
-      return o;
-    }
+    if (Outcome o = stopOn(run.console, dos::putInPlace(*output)); o.stops()) return o;
   }
   std::vector<std::string> directories = {"."};
   for (const dos::Replacement* output : outputs) {
@@ -298,14 +299,28 @@ Outcome putOutputsInPlace(RunContext& run) {
   return Outcome::proceed();
 }
 
-// The user file's swap. A USER.CTL that the board changed meanwhile is kept: nothing is renamed,
-// the line says so, exit 76 (the new files are dropped at the stop).
+// Before the first rename: every new report and bulletin is still the file this run wrote.
+Outcome checkOutputsOwn(RunContext& run) {
+  for (const dos::Replacement* output : newOutputs(run)) {
+    if (!dos::stillUnderItsName(*output)) {
+      return stopOn(run.console, dos::failureOf(dos::kNotOwnFile, "rename", output->temporaryName));
+    }
+  }
+  return Outcome::proceed();
+}
+
+// The user file's swap. A USER.CTL that the board changed meanwhile, or that another program (a
+// board node) has open, is kept: nothing is renamed, the line says so, exit 76 or 79 (the new
+// files are dropped at the stop).
 Outcome swapUserFile(RunContext& run) {
   const SwapEnd end = replaceUserFile(run.temporaryUserFile, run.userFile);
-  if (end.userFileChanged) {
-    writeLine(run.console, "USER.CTL changed during the run: nothing was replaced");
+  if (end.userFileChanged || end.userFileInUse) {
+    writeLine(run.console, end.userFileInUse
+                               ? "USER.CTL is open in another program (a board "
+                                 "node?): nothing was replaced"
+                               : "USER.CTL changed during the run: nothing was replaced");
     if (Outcome o = breakOutcome(run.console); o.stops()) return o;
-    return Outcome::exit(kExitUserFileChanged);
+    return Outcome::exit(end.userFileInUse ? kExitUserFileInUse : kExitUserFileChanged);
   }
   return stopOn(run.console, end.failure);
 }
@@ -329,6 +344,7 @@ Outcome shutDown(RunContext& run) {
   if (Outcome o = stopOn(run.console, closeReports(run.reports)); o.stops()) return o;
   // Still the board's only run, from any view or machine: else nothing is renamed.
   if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
+  if (Outcome o = checkOutputsOwn(run); o.stops()) return o;
   if (run.rewriteActive) {
     if (Outcome o = swapUserFile(run); o.stops()) return o;
   }

@@ -30,9 +30,10 @@ namespace skorv {
 // is then the new user file.
 using TemporaryUserFile = dos::Replacement;
 
-// Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first), with the owner, group
-// and mode of the user file. A failure: its error number (dos::kOwnerNotKept where the new file
-// can keep neither the owner nor the access of the user file's accounts).
+// Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first, not one that another
+// program has open: dos::kFileInUse), with the owner, group and mode of the user file. A failure:
+// its error number (dos::kOwnerNotKept where the new file can keep neither the owner nor the
+// access of the user file's accounts).
 [[nodiscard]] dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
                                                  const dos::FileIdentity& userFile);
 
@@ -47,20 +48,23 @@ inline dos::FileFailure closeTemporaryUserFile(TemporaryUserFile& temporary) {
   return dos::finishWriting(temporary);
 }
 
-// How the swap ended: a failed step (no further step run), or a USER.CTL that is no longer the
-// file the run opened, as it was then (nothing renamed; the temporary file is to be dropped).
+// How the swap ended: a failed step (no further step run), a USER.CTL that is no longer the file
+// the run opened, as it was then, or one another program (a board node) has open (nothing
+// renamed; the temporary file is to be dropped).
 struct SwapEnd {
   dos::FileFailure failure;
   bool userFileChanged = false;
+  bool userFileInUse = false;
 };
 
-// The rest of the swap, once the temporary file is closed: erases the old backup, renames
-// USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is the closed USER.CTL the
-// run read. The renamed files keep the spelling of the entries they take the place of.
+// The rest of the swap, once the temporary file is closed: checks that USER.CTL is open in no other
+// program (and keeps it so through the renames where the system can tell), erases the old backup,
+// renames USER.CTL to USER.OLX and the temporary file to USER.CTL. `userFile` is the closed
+// USER.CTL the run read. The renamed files keep the spelling of the entries they take the place of.
 inline SwapEnd replaceUserFile(TemporaryUserFile& temporary, const dos::File& userFile) {
   const dos::KeptSwapEnd end =
       dos::putInPlaceKeepingOld(temporary, kBackupUserFileName, userFile.identity);
-  return {end.failure, end.oldChanged};
+  return {end.failure, end.oldChanged, end.oldInUse};
 }
 
 // After a stop before the swap began: closes and erases "$$USER!.CTL", so that a stopped run holds

@@ -30,7 +30,7 @@ dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::Director
                                  dos::Replacement& settings, bool& lockLost) {
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
-    return dos::failureOf(e, "create", kSettingsTempName);
+    return dos::beginFailure(e, kSettingsTempName, kSettingsTempName);
   }
   settings.file.name = kSettingsTempName;
   dos::FileFailure failure =
@@ -38,7 +38,7 @@ dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::Director
   if (!failure.failed()) failure = dos::finishWriting(settings);
   lockLost = !failure.failed() && !dos::lockStillHeld(lock);
   if (!failure.failed() && !lockLost) {
-    failure = dos::failureOf(dos::putInPlace(settings), "rename", kSettingsTempName);
+    failure = dos::putInPlace(settings);
   }
   if (failure.failed() || lockLost) {
     dos::discardReplacement(settings);

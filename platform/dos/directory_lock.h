@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/lock_result.h"
 #include "platform/dos/run_stamp.h"
 
 namespace dos {
@@ -47,14 +48,8 @@ struct DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 };
 
-enum class LockResult {
-  kLocked,           // this process holds the directory now
-  kHeldElsewhere,    // another run holds it (`holder`): nothing is to be touched
-  kUnsupported,      // the file system takes no locks of the directory: the lock file alone holds
-  kDirectoryClosed,  // the directory cannot be opened to be locked (not readable): none is held
-};
-
-// Takes the lock without waiting: the directory's lock, then the lock file. kLocked or
+// Takes the lock without waiting: the directory's lock, then the lock file (kHeldElsewhere: the
+// run that holds it is in `holder`). kLocked or
 // kUnsupported (the directory's lock alone missing) when this run holds the board. A lock file
 // that cannot be made or written (a full disk, a disk error, a directory this account may create
 // nothing in) is not made, its half-made file removed: the run goes on and fails where it would

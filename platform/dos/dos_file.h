@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/lock_result.h"
+
 namespace dos {
 
 using Error = int;
@@ -35,9 +37,13 @@ inline constexpr Error kFileNotOpen = 103;
 inline constexpr Error kDriveNotReady = 152;
 inline constexpr Error kSeekError = 156;
 inline constexpr Error kDeviceError = 162;  // a device error without a closer DOS number
-// Not a DOS number, never shown as one: the new file cannot get the owner and group of the file
-// it replaces, and would not give them the access they had (see copyOwnerAndMode).
-inline constexpr Error kOwnerNotKept = 1000;
+// Not DOS error numbers: what a board that other programs share may show. The programs stop on
+// them with lines and exit codes of their own, never with the runtime error line.
+inline constexpr Error kNotOwnFile = 1000;  // the name no longer holds the file this run made
+inline constexpr Error kFileInUse = 1001;   // another program has the file open
+// The new file cannot get the owner and group of the file it replaces, and would not give them the
+// access they had (see copyOwnerAndMode).
+inline constexpr Error kOwnerNotKept = 1002;
 
 // True for an open's failure that means the file counts as missing: it is absent, its path is,
 // or it is read-only or no regular file (5). Any other failure is one of the disk or the system.
@@ -145,8 +151,12 @@ std::string spelledLike(std::string_view name, std::string_view model);
 [[nodiscard]] Error openForReading(File& file, std::string_view name);
 // Creates the file anew, readable and writable by its owner alone: an existing entry of the name
 // is removed first (a symbolic link as a link, never its target), and the new file is made
-// exclusively, never through a link. An existing read-only file or a directory: 5.
-[[nodiscard]] Error createFresh(File& file, std::string_view name);
+// exclusively, never through a link. An existing read-only file or a directory: 5. A file of the
+// name that another process has open is no leftover but another run's (or program's) file at
+// work: kFileInUse, nothing removed; one of `runsOwn` (files this process has open itself) is not
+// asked about. Where that cannot be told (leases refused), the file is removed as before.
+[[nodiscard]] Error createFresh(File& file, std::string_view name,
+                                std::span<const FileIdentity> runsOwn = {});
 // Creates a file in the current directory that has no name yet, readable and writable by its
 // owner alone: it lives only while it is open, so a process that ends before linkUnnamed leaves
 // nothing of it, not the disk space reserved for it either. `name` is the name it is to be linked
@@ -224,8 +234,28 @@ void reserveSpace(File& file, uint64_t bytes);
 // Renames without ever replacing: a present target (in any case) is 5, a missing source 2.
 [[nodiscard]] Error renameNoReplace(std::string_view from, std::string_view to);
 // Renames `from` onto `to` in one step, replacing `to` if it exists; the entry keeps the spelling
-// the old `to` had. Used only to put a fully written temporary file in place.
+// the old `to` had.
 [[nodiscard]] Error renameReplacing(std::string_view from, std::string_view to);
+
+// True when the entry (as it stands, not resolved) is a regular file, not a link, and the very
+// file of `identity` (its disk and number).
+[[nodiscard]] bool entryHolds(std::string_view entry, const FileIdentity& identity);
+// Opens the file the DOS name means, for reading, so that no other process has it open while the
+// File is open (dos::FileSystem::openAlone): `alone` kLocked, or kUnsupported where that cannot be
+// told; kFileInUse when another process has it open (nothing opened). Missing: 2.
+[[nodiscard]] Error openAlone(File& file, std::string_view name, LockResult& alone);
+// The renames of a file this process made or holds: the entry `from` must hold the open `file`
+// at that moment (kNotOwnFile otherwise, nothing renamed), and while it is open the rename acts on
+// the file by its handle where the system can. Where it goes by the name (POSIX), another file
+// put under `from` in the instant between the check and the rename is found under `to` right
+// after and goes back under `from` (kNotOwnFile); what it replaced there is then gone. renameOwn
+// never replaces (as renameNoReplace), replaceByOwn replaces what is under `to` (as
+// renameReplacing).
+[[nodiscard]] Error renameOwn(File& file, std::string_view from, std::string_view to);
+[[nodiscard]] Error replaceByOwn(File& file, std::string_view from, std::string_view to);
+// Removes the entry of a file this process made: it must hold `file` at that moment (kNotOwnFile
+// otherwise, nothing removed); open, the file is removed by its handle where the system can.
+[[nodiscard]] Error eraseOwn(File& file, std::string_view entry);
 // Waits until the entries of the directory (the current one unless given) are on the disk.
 [[nodiscard]] Error syncDirectory(std::string_view directory = ".");
 

@@ -87,7 +87,25 @@ Error openForReading(File& file, std::string_view name) {
   return openResolved(file, name, false);
 }
 
-Error createFresh(File& file, std::string_view name) {
+namespace {
+
+// Removes a leftover regular file of a name about to be created, unless another process has it
+// open: then it is no leftover (kFileInUse). The file is held alone while it is removed.
+Error removeLeftover(const std::string& entry, std::span<const FileIdentity> runsOwn) {
+  EntryStatus reached;
+  if (const Error e = fileSystem().lookUp(entry, true, reached); e != kOk) return e;
+  for (const FileIdentity& own : runsOwn) {
+    if (sameFile(reached.identity, own)) return fileSystem().removeEntry(entry);
+  }
+  File leftover;
+  LockResult alone = LockResult::kUnsupported;
+  if (const Error e = openAlone(leftover, entry, alone); e != kOk) return e;
+  return eraseOwn(leftover, entry);
+}
+
+}  // namespace
+
+Error createFresh(File& file, std::string_view name, std::span<const FileIdentity> runsOwn) {
   const std::string entry = resolveName(name);
   EntryStatus present;
   if (const Error e = fileSystem().lookUp(entry, false, present); e == kOk) {
@@ -97,9 +115,10 @@ Error createFresh(File& file, std::string_view name) {
       return kAccessDenied;
     }
     // A link goes as a link, never its target.
-    if (const Error e2 = fileSystem().removeEntry(entry); e2 != kOk && e2 != kFileNotFound) {
-      return e2;
-    }
+    const Error removed = present.kind == EntryKind::kRegular ? removeLeftover(entry, runsOwn)
+                                                              : fileSystem().removeEntry(entry);
+    if (removed == kNotOwnFile) return kFileInUse;  // replaced meanwhile: another run at work
+    if (removed != kOk && removed != kFileNotFound) return removed;
   } else if (e != kFileNotFound) {
     return e;
   }
@@ -180,7 +199,12 @@ Error erase(std::string_view name) {
   return fileSystem().removeEntry(entry);
 }
 
-Error renameNoReplace(std::string_view from, std::string_view to) {
+namespace {
+
+// Renames without ever replacing: a present target in any case fails (5), unless the only entry of
+// that name is the source itself (a change of case). With `own`, the open file's: the source must
+// hold it right before the rename (kNotOwnFile), which goes by its handle.
+Error renameKeeping(std::string_view from, std::string_view to, const File* own) {
   const std::string source = resolveName(from);
   EntryStatus status;
   if (const Error e = fileSystem().lookUp(source, false, status); e != kOk) return e;
@@ -192,13 +216,80 @@ Error renameNoReplace(std::string_view from, std::string_view to) {
       return kAccessDenied;
     }
   }
-  // The only entry of that name is the source itself: a change of case.
-  if (!present.empty()) return fileSystem().renameReplacing(source, target);
+  const bool caseOnly = !present.empty();
+  if (own != nullptr) {
+    if (!entryHolds(source, own->identity)) return kNotOwnFile;
+    if (own->fd >= 0) return fileSystem().renameOpen(own->fd, source, target, caseOnly);
+  }
+  if (caseOnly) return fileSystem().renameReplacing(source, target);
   return fileSystem().renameNoReplace(source, target);
+}
+
+}  // namespace
+
+Error renameNoReplace(std::string_view from, std::string_view to) {
+  return renameKeeping(from, to, nullptr);
 }
 
 Error renameReplacing(std::string_view from, std::string_view to) {
   return fileSystem().renameReplacing(resolveName(from), resolveName(to));
+}
+
+bool entryHolds(std::string_view entry, const FileIdentity& identity) {
+  const std::string name(entry);
+  EntryStatus itself;
+  if (fileSystem().lookUp(name, false, itself) != kOk || itself.kind != EntryKind::kRegular) {
+    return false;
+  }
+  // Looked at itself, an entry may not tell its file's number (Windows): the file is asked.
+  EntryStatus reached;
+  return fileSystem().lookUp(name, true, reached) == kOk && sameFile(reached.identity, identity);
+}
+
+Error openAlone(File& file, std::string_view name, LockResult& alone) {
+  std::string entry = resolveName(name);
+  OpenedFile opened;
+  if (const Error e = fileSystem().openAlone(entry, opened, alone); e != kOk) return e;
+  if (alone == LockResult::kHeldElsewhere) return kFileInUse;
+  adopt(file, opened, name, std::move(entry));
+  return kOk;
+}
+
+namespace {
+
+// After a rename by the name: another file put under `from` between the check and the rename
+// went to `to` in place of the run's own. It goes back under its name: kNotOwnFile.
+Error foundRenamed(Error renamed, const std::string& from, const std::string& to,
+                   const FileIdentity& own) {
+  if (renamed != kOk) return renamed;
+  EntryStatus now;
+  if (fileSystem().lookUp(to, true, now) != kOk || sameFile(now.identity, own)) return kOk;
+  (void)fileSystem().renameNoReplace(to, from);
+  return kNotOwnFile;
+}
+
+}  // namespace
+
+Error renameOwn(File& file, std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  const Error renamed = renameKeeping(from, to, &file);
+  return foundRenamed(renamed, source, resolveName(to), file.identity);
+}
+
+Error replaceByOwn(File& file, std::string_view from, std::string_view to) {
+  const std::string source = resolveName(from);
+  const std::string target = resolveName(to);
+  if (!entryHolds(source, file.identity)) return kNotOwnFile;
+  const Error renamed = file.fd < 0 ? fileSystem().renameReplacing(source, target)
+                                    : fileSystem().renameOpen(file.fd, source, target, true);
+  return foundRenamed(renamed, source, target, file.identity);
+}
+
+Error eraseOwn(File& file, std::string_view entry) {
+  const std::string name(entry);
+  if (!entryHolds(name, file.identity)) return kNotOwnFile;
+  if (file.fd < 0) return fileSystem().removeEntry(name);
+  return fileSystem().removeOpen(file.fd, name);
 }
 
 Error syncDirectory(std::string_view directory) {

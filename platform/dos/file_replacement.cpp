@@ -1,6 +1,7 @@
 #include "platform/dos/file_replacement.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/dos/run_temporaries.h"
 
@@ -20,6 +21,14 @@ std::string beside(const std::string& directory, std::string_view name) {
   if (path.back() != '/' && path.back() != '\\')
     path += path.find('\\') == std::string::npos ? '/' : '\\';
   return path.append(name);
+}
+
+// A failed step of the new file, named as the program names it, or the temporary when the failure
+// is that its name holds another file.
+FileFailure stepFailure(Error error, std::string_view operation, const Replacement& replacement) {
+  return failureOf(error, operation,
+                   error == kNotOwnFile ? std::string_view(replacement.temporaryName)
+                                        : std::string_view(replacement.file.name));
 }
 
 // The file a present name means, checked: a writable regular file, none of the guarded. Absent,
@@ -58,7 +67,8 @@ void writeUnnamedWhereAble(Replacement& replacement, bool exists, const FileIden
     (void)close(unnamed);
     return;
   }
-  (void)close(replacement.file);
+  // Kept open until finishWriting: another run does not take it for a leftover.
+  replacement.placeholder = std::move(replacement.file);
   replacement.file = std::move(unnamed);
 }
 
@@ -81,6 +91,7 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
                        std::string_view temporaryName, const ReplacementRules& rules) {
   replacement = Replacement{};
   replacement.name = std::string(name);
+  replacement.temporaryName = std::string(temporaryName);
   bool exists = rules.openedAs != nullptr;
   FileIdentity replaced = exists ? *rules.openedAs : FileIdentity{};
   if (exists) {
@@ -91,8 +102,10 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
   }
   replacement.directory = directoryOf(replacement.target);
   replacement.replaced = replaced;
+  std::vector<FileIdentity> runsOwn(rules.guarded.begin(), rules.guarded.end());
+  if (rules.openedAs != nullptr) runsOwn.push_back(*rules.openedAs);
   File created;
-  if (const Error e = createFresh(created, beside(replacement.directory, temporaryName));
+  if (const Error e = createFresh(created, beside(replacement.directory, temporaryName), runsOwn);
       e != kOk) {
     return e;
   }
@@ -116,61 +129,91 @@ FileFailure finishWriting(Replacement& replacement) {
   if (FileFailure f = failureOf(sync(file), "sync", file); f.failed()) return f;
   if (file.unnamed) {
     // The empty file made at the beginning gives up its name to the complete one.
-    if (const Error e = erase(replacement.temporary); e != kOk && e != kFileNotFound) {
-      return failureOf(e, "erase", file);
+    if (FileFailure f = stepFailure(eraseOwn(replacement.placeholder, replacement.temporary),
+                                    "erase", replacement);
+        f.failed()) {
+      return f;
     }
+    // Nothing of it is left to lose.
+    (void)close(replacement.placeholder);
     if (FileFailure f = failureOf(linkUnnamed(file, replacement.temporary), "link", file);
         f.failed()) {
       return f;
     }
     noteTemporary(replacement.temporary, file.identity);
   }
-  return failureOf(close(file), "close", file);
+  return {};
 }
 
-Error putInPlace(Replacement& replacement) {
+bool stillUnderItsName(const Replacement& replacement) {
+  return entryHolds(replacement.temporary, replacement.file.identity);
+}
+
+FileFailure putInPlace(Replacement& replacement) {
   // From the first rename on, the new files are what the run has made of the board: kept.
   keepTemporaries();
-  if (const Error e = renameReplacing(replacement.temporary, replacement.target); e != kOk) {
-    return e;
+  if (const Error e = replaceByOwn(replacement.file, replacement.temporary, replacement.target);
+      e != kOk) {
+    return stepFailure(e, "rename", replacement);
   }
   replacement.temporary.clear();
-  return kOk;
+  if (replacement.file.fd < 0) return {};
+  return failureOf(close(replacement.file), "close", replacement.file);
 }
 
 KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view backupName,
                                  const FileIdentity& openedAs) {
-  // A write between this test and the rename below is still possible, if far less likely.
-  FileIdentity now;
-  if (identityOf(replacement.target, now) != kOk || !unchangedSince(now, openedAs)) {
-    return {.failure = {}, .oldChanged = true};
+  File& file = replacement.file;
+  // Every check before the first rename: the new file still under its name, the old one open in
+  // no other program and as the run read it. Held alone, the old file stays so through the
+  // renames: a program that opens it meanwhile waits until they are done.
+  if (!stillUnderItsName(replacement)) return {stepFailure(kNotOwnFile, "rename", replacement)};
+  File old;
+  LockResult alone = LockResult::kUnsupported;
+  if (const Error e = openAlone(old, replacement.target, alone); e != kOk) {
+    if (e == kFileInUse) {
+      // Changed as well: that says more.
+      FileIdentity now;
+      const bool changed =
+          identityOf(replacement.target, now) != kOk || !unchangedSince(now, openedAs);
+      return {.failure = {}, .oldChanged = changed, .oldInUse = !changed};
+    }
+    if (e == kFileNotFound) return {.failure = {}, .oldChanged = true};
+    return {failureOf(e, "open", replacement.name)};
   }
+  if (!unchangedSince(old.identity, openedAs)) return {.failure = {}, .oldChanged = true};
   keepTemporaries();
   std::string oldBackup;
   if (FileFailure f = eraseOldBackup(backupName, oldBackup); f.failed()) return {f};
   const std::string backup =
       oldBackup.empty() ? spelledLike(backupName, replacement.target) : oldBackup;
-  if (FileFailure f =
-          failureOf(renameNoReplace(replacement.target, backup), "rename", replacement.name);
-      f.failed()) {
-    return {f};
+  if (const Error e = renameOwn(old, replacement.target, backup); e != kOk) {
+    if (e == kNotOwnFile) return {.failure = {}, .oldChanged = true};
+    return {failureOf(e, "rename", replacement.name)};
   }
   replacement.oldKept = true;
-  if (FileFailure f = failureOf(renameNoReplace(replacement.temporary, replacement.target),
-                                "rename", replacement.file);
-      f.failed()) {
-    return {f};
+  if (const Error e = renameOwn(file, replacement.temporary, replacement.target); e != kOk) {
+    // Another file under the new one's name: the old one goes back, and nothing was replaced.
+    if (e == kNotOwnFile && renameOwn(old, backup, replacement.target) == kOk) {
+      replacement.oldKept = false;
+    }
+    return {stepFailure(e, "rename", replacement)};
   }
   replacement.temporary.clear();
-  return {};
+  // The old file was only read.
+  (void)close(old);
+  if (file.fd < 0) return {};
+  return {failureOf(close(file), "close", file)};
 }
 
 void discardReplacement(Replacement& replacement) {
   if (replacement.temporary.empty() || replacement.oldKept) return;
-  // Let go without writing what the buffer still holds: the file goes.
-  replacement.file = File{};
+  // Only the run's own file goes; let go without writing what the buffer still holds.
+  File& named = replacement.placeholder.fd >= 0 ? replacement.placeholder : replacement.file;
   forgetTemporary(replacement.temporary);
-  (void)erase(replacement.temporary);
+  (void)eraseOwn(named, replacement.temporary);
+  replacement.placeholder = File{};
+  replacement.file = File{};
   replacement.temporary.clear();
 }
 

@@ -7,15 +7,21 @@
 // - beginReplacement: the new file made as a fresh temporary beside the file it replaces (a
 //   leftover of its name removed first, created exclusively, never through a link), with the
 //   owner and mode of the file it replaces, or those of a new file;
-// - the new file written, then finishWriting: synced to the disk, named where it had no name yet,
-//   closed; a failed sync is never retried;
+// - the new file written, then finishWriting: synced to the disk, named where it had no name yet;
+//   a failed sync is never retried; it stays open until it is put in place or dropped;
 // - putInPlace (one rename over the old file) or putInPlaceKeepingOld (the old file checked to be
-//   unchanged, renamed to its backup name, the new one renamed into its place: renames that never
-//   replace, so no step destroys the only copy of a file);
+//   unchanged and open in no other program, renamed to its backup name, the new one renamed into
+//   its place: renames that never replace, so no step destroys the only copy of a file);
 // - the directory synced by the caller once every file of the run is in place (syncDirectory).
 // A name that is a symbolic link keeps working: the new file is made beside the file the link
 // points to and takes that file's place, the link left as it is, in the directory the link led
 // to when the replacement began (held, whatever the names on the way mean later).
+//
+// The board may be shared with programs this one does not know, another run among them: each
+// rename or removal of the new file acts only on the file this process made, checked by its disk
+// and number right before (by its handle on Windows, where no other process may rename or remove
+// it meanwhile); a name that holds another file stops the step with kNotOwnFile, and a leftover of
+// the temporary name that another process has open is not removed (kFileInUse).
 #pragma once
 
 #include <span>
@@ -32,10 +38,14 @@ struct Replacement {
   std::string name;       // the replaced file as the program names it ("USER.CTL")
   std::string target;     // what it replaces: the name's entry, or the file a link there points to
   std::string temporary;  // the new file's path until it is put in place; empty once it is
-  std::string directory;  // the directory of both, "." for the current one
-  Descriptor directoryHeld;  // keeps `target` and `directory` where a link led at the start
-  bool oldKept = false;      // the old file has its backup name: the new one is the only copy now
-  FileIdentity replaced;     // the file replaced as beginReplacement found it (none: all zero)
+  std::string temporaryName;  // the temporary's DOS name ("$$USER!.CTL"), for messages
+  std::string directory;      // the directory of both, "." for the current one
+  Descriptor directoryHeld;   // keeps `target` and `directory` where a link led at the start
+  // The empty file of the temporary name while the new one is written without a name: held open,
+  // so that another run does not take it for a leftover.
+  File placeholder;
+  bool oldKept = false;   // the old file has its backup name: the new one is the only copy now
+  FileIdentity replaced;  // the file replaced as beginReplacement found it (none: all zero)
 };
 
 struct ReplacementRules {
@@ -65,26 +75,43 @@ struct ReplacementRules {
       replacement, name, temporaryName,
       ReplacementRules{.guarded = guarded, .openedAs = nullptr, .unnamedWhereAble = false});
 }
-// Puts the written file on the disk, gives it the temporary name if it has none yet, and closes
-// it. Failures name the new file as `file.name` has it.
+// The failure of beginReplacement: it names the temporary for a leftover another process has open
+// (kFileInUse), the file replaced otherwise.
+inline FileFailure beginFailure(Error error, std::string_view name,
+                                std::string_view temporaryName) {
+  return failureOf(error, "create", error == kFileInUse ? temporaryName : name);
+}
+// Puts the written file on the disk and gives it the temporary name if it has none yet (the empty
+// file of that name must still be the one made: kNotOwnFile otherwise); the file stays open.
+// Failures name the new file as `file.name` has it, the temporary for kNotOwnFile.
 [[nodiscard]] FileFailure finishWriting(Replacement& replacement);
-// Renames the new file, once finished, onto the file it replaces, in one step.
-[[nodiscard]] Error putInPlace(Replacement& replacement);
+// True while the temporary name holds the new file: no other file was put under it.
+[[nodiscard]] bool stillUnderItsName(const Replacement& replacement);
+// Renames the new file, once finished, onto the file it replaces, in one step, and closes it. The
+// temporary name holding another file: kNotOwnFile (the failure names the temporary), nothing
+// renamed. Other failures name the new file as `file.name` has it.
+[[nodiscard]] FileFailure putInPlace(Replacement& replacement);
 
-// How putInPlaceKeepingOld ended: a failed step (no further step run), or an old file that is no
-// longer the one opened, as it was then (nothing renamed; the new file is to be dropped).
+// How putInPlaceKeepingOld ended: a failed step (no further step run; kNotOwnFile when the
+// temporary name held another file, the old file then in its place again), an old file that is no
+// longer the one opened, as it was then, or one another program has open (nothing renamed; the
+// new file is to be dropped).
 struct KeptSwapEnd {
   FileFailure failure;
   bool oldChanged = false;
+  bool oldInUse = false;
 };
-// Once finished: checks the old file is still as `openedAs` saw it, erases the previous backup
+// Once finished: checks the new file is still under its temporary name, and the old file open in
+// no other program (held so through the renames where the system can tell: another program's
+// open of it waits until they are done) and still as `openedAs` saw it; erases the previous backup
 // `backupName` (one that cannot be opened stays, and the rename onto it fails), renames the old
-// file to the backup name and the new file into its place. The renamed files keep the spelling of
-// the entries they take the place of.
+// file to the backup name and the new file into its place, and closes it. The renamed files keep
+// the spelling of the entries they take the place of.
 KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view backupName,
                                  const FileIdentity& openedAs);
-// Drops a new file not yet put in place: closed without writing what its buffer holds, and erased.
-// Nothing once the old file is kept under its backup name: the new one is then its only copy.
+// Drops a new file not yet put in place: closed without writing what its buffer holds, and erased
+// if its name still holds it (another file of the name stays). Nothing once the old file is kept
+// under its backup name: the new one is then its only copy.
 void discardReplacement(Replacement& replacement);
 
 }  // namespace dos

@@ -97,6 +97,21 @@ class FileSystem {
   virtual Error renameNoReplace(const std::string& from, const std::string& to) = 0;
   // Renames in one step, replacing what is present under the new name.
   virtual Error renameReplacing(const std::string& from, const std::string& to) = 0;
+  // Opens the regular file of the entry (a link is not followed: 5) so that no other process has
+  // it open while the handle lives: on Linux with a write lease, which makes another process's
+  // open of it wait until the handle is closed; on Windows sharing nothing, with the right to
+  // rename and remove it by the handle. `alone`: kLocked (opened), kHeldElsewhere (another process
+  // has it open: nothing opened), kUnsupported (that cannot be told here: opened all the same).
+  virtual Error openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) = 0;
+  // Renames the open file, whose entry is `from`, to `to`, a present file of the new name replaced
+  // only when `replacing` (otherwise 5): on Windows by the handle itself, so that the rename acts
+  // on this very file, on the disk when it returns; elsewhere by the name, which the caller has
+  // just found to hold the file.
+  virtual Error renameOpen(int handle, const std::string& from, const std::string& to,
+                           bool replacing) = 0;
+  // Removes the entry of the open file: on Windows by the handle (the name goes once it is
+  // closed); elsewhere by the name, which the caller has just found to hold the file.
+  virtual Error removeOpen(int handle, const std::string& entry) = 0;
   // Waits until the entries of the directory are on the disk.
   virtual Error syncDirectory(const std::string& directory) = 0;
   // Takes the lock on the current directory without waiting; `held` is what holds it. A

@@ -29,6 +29,10 @@ class SystemFileSystem final : public FileSystem {
   Error removeEntry(const std::string& entry) override;
   Error renameNoReplace(const std::string& from, const std::string& to) override;
   Error renameReplacing(const std::string& from, const std::string& to) override;
+  Error openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) override;
+  Error renameOpen(int handle, const std::string& from, const std::string& to,
+                   bool replacing) override;
+  Error removeOpen(int handle, const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;

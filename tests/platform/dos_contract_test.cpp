@@ -78,7 +78,7 @@ TEST_F(DosContract, AnotherNameOfAGuardedFileIsNotTruncated) {
   Replacement created;
   ASSERT_EQ(beginReplacement(created, "OTHER.RPT", "$$NEW.RPT", std::span(&user, 1)), kOk);
   EXPECT_EQ(close(created.file), kOk);
-  EXPECT_EQ(putInPlace(created), kOk);
+  EXPECT_FALSE(putInPlace(created).failed());
   FileIdentity third;
   ASSERT_EQ(identityOf("OTHER.RPT", third), kOk);
   EXPECT_FALSE(sameFile(user, third));

@@ -39,7 +39,11 @@ inline Error replaceThenDrop() {
 inline const Operation kOpenExisting{"openExisting", openThenClose<openExisting>};
 inline const Operation kOpenForReading{"openForReading", openThenClose<openForReading>};
 inline const Operation kReplace{"beginReplacement", replaceThenDrop};
-inline const Operation kCreateFresh{"createFresh", openThenClose<createFresh>};
+// createFresh with no file of the run's own.
+inline Error createFreshAlone(File& file, std::string_view name) {
+  return createFresh(file, name);
+}
+inline const Operation kCreateFresh{"createFresh", openThenClose<createFreshAlone>};
 inline const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
 
 }  // namespace dos

@@ -29,7 +29,7 @@ void replace(const std::string& bytes, bool syncFile, bool syncTheDirectory) {
   ASSERT_EQ(write(r.file, bytes), kOk);
   ASSERT_EQ(syncFile ? sync(r.file) : flush(r.file), kOk);
   ASSERT_EQ(close(r.file), kOk);
-  ASSERT_EQ(putInPlace(r), kOk);
+  ASSERT_FALSE(putInPlace(r).failed());
   if (syncTheDirectory) {
     ASSERT_EQ(syncDirectory(), kOk);
   }

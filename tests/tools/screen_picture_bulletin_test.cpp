@@ -35,8 +35,8 @@ BulletinScreen colourBulletinScreen(const std::vector<UserRecord>& users,
     }
   }
   EXPECT_FALSE(closeBulletins(bulletins).failed());
-  EXPECT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
-  EXPECT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
+  EXPECT_FALSE(dos::putInPlace(bulletins.plain).failed());
+  EXPECT_FALSE(dos::putInPlace(bulletins.colour).failed());
   return shownColourBulletin();
 }
 

@@ -100,6 +100,10 @@ OVERLAPPED at(uint64_t offset) {
 
 }  // namespace
 
+Error adoptHandle(HANDLE handle, OpenedFile& file) {
+  return opened(handle, std::string(), file);
+}
+
 Error identityFrom(HANDLE handle, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO basic{};
@@ -143,9 +147,13 @@ Error SystemFileSystem::openRegular(const std::string& entry, bool writing, Open
   return opened(handle, entry, file);
 }
 
-// A new file takes the permissions its directory gives.
+// A new file takes the permissions its directory gives. While this run holds it no other process
+// may rename or remove it (it is not shared for deletion); the run renames and removes it through
+// the handle (held_files.cpp).
 Error SystemFileSystem::createExclusive(const std::string& entry, OpenedFile& file) {
-  const HANDLE handle = openHandle(entry, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  const HANDLE handle = CreateFileW(wideName(entry).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastWindowsError();
   return opened(handle, std::string(), file);
 }

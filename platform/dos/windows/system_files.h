@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/file_system.h"
 
 namespace dos {
 
@@ -35,6 +36,9 @@ inline HANDLE handleOf(int fd) {
 // rename and erase its own open files.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Takes over a handle just opened on a file of the disk as an open file (anything else: closed,
+// 5).
+Error adoptHandle(HANDLE handle, OpenedFile& file);
 // The identity of the file an open handle stands for.
 Error identityFrom(HANDLE handle, FileIdentity& identity);
 // The path the handle leads to, every link on the way resolved; empty when it cannot be told.

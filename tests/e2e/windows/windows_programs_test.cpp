@@ -508,5 +508,57 @@ TEST_P(WindowsBoardLock, KeepsTheOtherSystemOrMachineOut) {
 INSTANTIATE_TEST_SUITE_P(Holders, WindowsBoardLock, ::testing::ValuesIn(kHoldings),
                          test_support::caseName<Holding>);
 
+// Another Windows program holds a board file open, sharing reading and writing as a board node
+// does (or deleting too): USER.CTL held through the run is not swapped away (79); a leftover
+// $$USER!.CTL held is another run's file at work, not removed (75). The board stays as it was.
+struct HeldCase {
+  const char* name;
+  const char* held;
+  const char* share;  // as the holder shares it: "rw", "rwd" (deleting too)
+  int exitCode;
+  const char* line;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const HeldCase kHeldCases[] = {
+    {"UserFile", kUserFile, "rw", 79,
+     "USER.CTL is open in another program (a board node?): nothing was replaced"},
+    {"UserFileSharedForDeletion", kUserFile, "rwd", 79,
+     "USER.CTL is open in another program (a board node?): nothing was replaced"},
+    {"LeftoverTemporary", kTemporary, "rw", 75,
+     "$$USER!.CTL is open in another program (another run at work?): nothing was done"},
+};
+
+class WindowsHeldFile : public WindowsPrograms, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(WindowsHeldFile, IsLeftAsItWas) {
+  const HeldCase& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  if (std::string(c.held) == kTemporary) writeFile(board, kTemporary, "another run's file");
+  const auto before = filesOf(board);
+  ChildOptions holder = windowsProgram("hold_file", board);
+  holder.arguments.insert(holder.arguments.end(), {c.held, c.share});
+  PtyStart held = startPty(holder);
+  ASSERT_TRUE(held.session) << held.error;
+  ASSERT_TRUE(waitForText(*held.session, "held", kProgramTimeout));
+
+  PtyStart start = startPty(windowsProgram("skorv", board));
+  ASSERT_TRUE(start.session) << start.error;
+  const Ended end = finish(*start.session);
+  EXPECT_TRUE(sendKeys(*held.session, "\r"));
+  EXPECT_EQ(waitForExit(*held.session, kProgramTimeout), exitedWith(0));
+  EXPECT_EQ(end.status, exitedWith(c.exitCode));
+  EXPECT_TRUE(screenContains(end.screen, c.line)) << dump(end.screen);
+  EXPECT_EQ(filesOf(board), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WindowsHeldFile, ::testing::ValuesIn(kHeldCases),
+                         test_support::caseName<HeldCase>);
+
 }  // namespace
 }  // namespace e2e

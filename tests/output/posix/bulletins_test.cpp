@@ -143,8 +143,8 @@ struct BulletinTest : ::testing::Test {
       ASSERT_FALSE(listIfHeld(user).failed());
     }
     ASSERT_FALSE(closeBulletins(bulletins).failed());
-    ASSERT_EQ(dos::putInPlace(bulletins.plain), dos::kOk);
-    ASSERT_EQ(dos::putInPlace(bulletins.colour), dos::kOk);
+    ASSERT_FALSE(dos::putInPlace(bulletins.plain).failed());
+    ASSERT_FALSE(dos::putInPlace(bulletins.colour).failed());
   }
 };
 

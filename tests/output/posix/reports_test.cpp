@@ -78,8 +78,8 @@ class ReportFiles : public test_support::RawFilesTest {
   void close() {
     const dos::FileFailure f = closeReports(reports);
     ASSERT_FALSE(f.failed()) << f.error;
-    ASSERT_EQ(dos::putInPlace(reports.violations), dos::kOk);
-    ASSERT_EQ(dos::putInPlace(reports.reinstatements), dos::kOk);
+    ASSERT_FALSE(dos::putInPlace(reports.violations).failed());
+    ASSERT_FALSE(dos::putInPlace(reports.reinstatements).failed());
   }
 
   Reports reports;

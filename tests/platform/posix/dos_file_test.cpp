@@ -102,7 +102,7 @@ TEST_F(DosFile, ALinkedFileHoldsItsDirectoryOnlyWhileItIsUsed) {
     EXPECT_EQ(report.target.rfind("/proc/self/fd/", 0), 0u) << report.target;
     ASSERT_EQ(write(report.file, "tonight"), kOk);
     ASSERT_FALSE(finishWriting(report).failed());
-    ASSERT_EQ(putInPlace(report), kOk);
+    ASSERT_FALSE(putInPlace(report).failed());
     EXPECT_EQ(syncDirectory(report.directory), kOk);
   }
   EXPECT_EQ(text("text/SKORV.RPT"), "tonight");
@@ -217,7 +217,7 @@ TEST_F(DosFile, AReplacementOfAnotherCaseTakesThatEntry) {
   EXPECT_TRUE(atEnd(r.file));
   EXPECT_EQ(write(r.file, std::string_view("new")), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   EXPECT_EQ(listing(), std::vector<std::string>{"user.ctl"});
   EXPECT_EQ(text("user.ctl"), "new");
 }
@@ -227,7 +227,7 @@ TEST_F(DosFile, ANewFileInPlaceHasTheUmaskApplied) {
   Replacement r;
   EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   struct stat status {};
   ASSERT_EQ(stat("SKORV.RPT", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
@@ -240,7 +240,7 @@ TEST_F(DosFile, AFileCreatedReadOnlyByTheUmaskIsStillWrittenByItsCreator) {
   EXPECT_EQ(beginReplacement(r, "SKORV.RPT", "$$SKORV.TMP"), kOk);
   EXPECT_EQ(writeTextLine(r.file, "report"), kOk);
   EXPECT_EQ(close(r.file), kOk);
-  EXPECT_EQ(putInPlace(r), kOk);
+  EXPECT_FALSE(putInPlace(r).failed());
   umask(saved);
   EXPECT_EQ(text("SKORV.RPT"), "report\r\n");
 }

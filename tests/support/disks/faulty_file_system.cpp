@@ -4,6 +4,7 @@ namespace dos {
 
 bool FaultyFileSystem::failsNow(const char* name) {
   names_.emplace_back(name);
+  if (names_.size() == actAt_ && action_) action_();
   return names_.size() == failAt_;
 }
 
@@ -88,6 +89,19 @@ Error FaultyFileSystem::renameNoReplace(const std::string& from, const std::stri
 
 Error FaultyFileSystem::renameReplacing(const std::string& from, const std::string& to) {
   return failsNow("renameReplacing") ? error_ : under_.renameReplacing(from, to);
+}
+
+Error FaultyFileSystem::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
+  return failsNow("openAlone") ? error_ : under_.openAlone(entry, opened, alone);
+}
+
+Error FaultyFileSystem::renameOpen(int handle, const std::string& from, const std::string& to,
+                                   bool replacing) {
+  return failsNow("renameOpen") ? error_ : under_.renameOpen(handle, from, to, replacing);
+}
+
+Error FaultyFileSystem::removeOpen(int handle, const std::string& entry) {
+  return failsNow("removeOpen") ? error_ : under_.removeOpen(handle, entry);
 }
 
 Error FaultyFileSystem::syncDirectory(const std::string& directory) {

@@ -7,9 +7,14 @@
 //   dos::UseFileSystem use(faulty);
 //   ... run ...
 //   faulty.calls();                         // how many primitives were asked for
+//
+// Instead of a failure, or beside it, another process's act: `actAt(9, [] { ... })` does it just
+// before the 9th primitive is passed on (another run that replaces a file of the board).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/file_system.h"
@@ -25,6 +30,11 @@ class FaultyFileSystem final : public FileSystem {
   void failAt(size_t call, Error error) {
     failAt_ = call;
     error_ = error;
+  }
+  // Calls `action` just before the primitive numbered `call` is passed on; 0 never.
+  void actAt(size_t call, std::function<void()> action) {
+    actAt_ = call;
+    action_ = std::move(action);
   }
   size_t calls() const { return names_.size(); }
   // The primitives asked for, in order, by name ("writeAt").
@@ -53,6 +63,10 @@ class FaultyFileSystem final : public FileSystem {
   Error removeEntry(const std::string& entry) override;
   Error renameNoReplace(const std::string& from, const std::string& to) override;
   Error renameReplacing(const std::string& from, const std::string& to) override;
+  Error openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) override;
+  Error renameOpen(int handle, const std::string& from, const std::string& to,
+                   bool replacing) override;
+  Error removeOpen(int handle, const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;
@@ -64,6 +78,8 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& under_;
   size_t failAt_ = 0;
   Error error_ = kOk;
+  size_t actAt_ = 0;
+  std::function<void()> action_;
   std::vector<std::string> names_;
 };
 

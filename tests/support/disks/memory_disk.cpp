@@ -278,6 +278,36 @@ Error MemoryDisk::renameReplacing(const std::string& from, const std::string& to
   return move(from, to);
 }
 
+Error MemoryDisk::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return kFileNotFound;
+  if (heldElsewhere_.count(found->second) != 0) {
+    alone = LockResult::kHeldElsewhere;
+    return kOk;
+  }
+  handles_[nextHandle_] = {found->second, false};
+  opened = {.handle = nextHandle_++,
+            .identity = inodes_[found->second].identity,
+            .throughLink = false,
+            .reached = {},
+            .directory = -1};
+  alone = LockResult::kLocked;
+  return kOk;
+}
+
+// Renamed and removed by the name, as on POSIX: the DOS layer has found it holds the file.
+Error MemoryDisk::renameOpen(int handle, const std::string& from, const std::string& to,
+                             bool replacing) {
+  if (handles_.count(handle) == 0) return powered() ? kFileNotOpen : kDriveNotReady;
+  return replacing ? renameReplacing(from, to) : renameNoReplace(from, to);
+}
+
+Error MemoryDisk::removeOpen(int handle, const std::string& entry) {
+  if (handles_.count(handle) == 0) return powered() ? kFileNotOpen : kDriveNotReady;
+  return removeEntry(entry);
+}
+
 Error MemoryDisk::move(const std::string& from, const std::string& to) {
   if (from == to) return kOk;
   if (const auto replaced = entries_.find(to); replaced != entries_.end()) {

@@ -11,7 +11,9 @@
 //   barrier nothing before it passes.
 // After the power is cut every primitive fails with 152 (drive not ready) and changes nothing.
 //
-// Names are entries of the one directory; there are no links and no subdirectories.
+// Names are entries of the one directory; there are no links and no subdirectories. Other
+// processes are what a test makes them: one that holds a file open (holdOpenElsewhere), one that
+// puts another file under a name (put, at any moment).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,8 @@ class MemoryDisk final : public FileSystem {
   void put(const std::string& name, const std::string& bytes);
   // A file system without files that have no name (Windows, FAT): createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
+  // Another process opens the file of the name and keeps it open: openAlone finds it held.
+  void holdOpenElsewhere(const std::string& name) { heldElsewhere_.insert(entries_.at(name)); }
   // The power goes once `primitives` primitives have been done; 0 never.
   void cutPowerAfter(size_t primitives) { cutAfter_ = primitives; }
   size_t primitives() const { return primitives_; }
@@ -64,6 +68,10 @@ class MemoryDisk final : public FileSystem {
   Error removeEntry(const std::string& entry) override;
   Error renameNoReplace(const std::string& from, const std::string& to) override;
   Error renameReplacing(const std::string& from, const std::string& to) override;
+  Error openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) override;
+  Error renameOpen(int handle, const std::string& from, const std::string& to,
+                   bool replacing) override;
+  Error removeOpen(int handle, const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;
@@ -106,6 +114,7 @@ class MemoryDisk final : public FileSystem {
   size_t primitives_ = 0;
   size_t cutAfter_ = 0;
   bool unnamedFiles_ = true;
+  std::set<size_t> heldElsewhere_;  // files another process has open
 };
 
 }  // namespace dos
