@@ -28,6 +28,7 @@ struct RunCounts {
   uint64_t back = 0;        // held and back within the ratio
   uint64_t lowered = 0;     // violators lowered in the new user file
   uint64_t reinstated = 0;  // held users raised in the new user file
+  uint64_t changed = 0;     // records whose level the new user file changes
 };
 
 // What the run owns from start-up to exit.
@@ -256,6 +257,7 @@ Outcome processRecord(RunContext& run) {
   if (!run.rewriteActive) return Outcome::proceed();
   run.progress.write(run.console);
   if (Outcome o = breakOutcome(run.console); o.stops()) return o;
+  if (run.user.accessLevel != verdict.level) ++run.counts.changed;
   run.user.accessLevel = verdict.level;
   return stopOn(run.console, writeRecord(run.temporaryUserFile, run.user));
 }
@@ -312,17 +314,38 @@ Outcome checkOutputsOwn(RunContext& run) {
 // The user file's swap. A USER.CTL that the board changed meanwhile, or that another program (a
 // board node) has open, is kept: nothing is renamed, the line says so, exit 76 or 79 (the new
 // files are dropped at the stop).
-Outcome swapUserFile(RunContext& run) {
-  const SwapEnd end = replaceUserFile(run.temporaryUserFile, run.userFile);
-  if (end.userFileChanged || end.userFileInUse) {
-    writeLine(run.console, end.userFileInUse
-                               ? "USER.CTL is open in another program (a board "
+// The stop for a USER.CTL that a node changed during the run, or holds open at the swap.
+Outcome refuseUserFileSwap(RunContext& run, bool inUse) {
+  writeLine(run.console, inUse ? "USER.CTL is open in another program (a board "
                                  "node?): nothing was replaced"
                                : "USER.CTL changed during the run: nothing was replaced");
-    if (Outcome o = breakOutcome(run.console); o.stops()) return o;
-    return Outcome::exit(end.userFileInUse ? kExitUserFileInUse : kExitUserFileChanged);
-  }
+  if (Outcome o = breakOutcome(run.console); o.stops()) return o;
+  return Outcome::exit(inUse ? kExitUserFileInUse : kExitUserFileChanged);
+}
+
+Outcome swapUserFile(RunContext& run) {
+  const SwapEnd end = replaceUserFile(run.temporaryUserFile, run.userFile);
+  if (end.userFileChanged || end.userFileInUse) return refuseUserFileSwap(run, end.userFileInUse);
   return stopOn(run.console, end.failure);
+}
+
+// A rewriting night that changed no level: its new user file is dropped, USER.CTL and USER.OLX
+// stay. A USER.CTL that a node changed meanwhile still stops the run, as at the swap: the
+// reports would describe a file that is no longer there.
+Outcome keepUserFile(RunContext& run) {
+  dos::FileIdentity now;
+  if (dos::identityOf(kUserFileName, now) != dos::kOk ||
+      !dos::unchangedSince(now, run.userFile.identity)) {
+    return refuseUserFileSwap(run, false);
+  }
+  discardTemporaryUserFile(run.temporaryUserFile);
+  return Outcome::proceed();
+}
+
+// True when the run's new user file is to take the place of USER.CTL: a rewriting run that
+// changed a level.
+bool replacesUserFile(const RunContext& run) {
+  return run.rewriteActive && run.counts.changed > 0;
 }
 
 // Every new file is written and on the disk before any name changes. The user file is swapped
@@ -345,8 +368,13 @@ Outcome shutDown(RunContext& run) {
   // Still the board's only run, from any view or machine: else nothing is renamed.
   if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
   if (Outcome o = checkOutputsOwn(run); o.stops()) return o;
-  if (run.rewriteActive) {
+  // A night that changes no level leaves USER.CTL, and so last night's backup USER.OLX, as they
+  // are: a second run on one night must not put a copy of USER.CTL in the place of the only
+  // backup.
+  if (replacesUserFile(run)) {
     if (Outcome o = swapUserFile(run); o.stops()) return o;
+  } else if (run.rewriteActive) {
+    if (Outcome o = keepUserFile(run); o.stops()) return o;
   }
   if (Outcome o = putOutputsInPlace(run); o.stops()) return o;
   restoreNormalAttribute(run.console);
@@ -371,8 +399,13 @@ std::string completedLine(const RunContext& run) {
                      std::to_string(c.violators) + " over the ratio, " + std::to_string(c.lowered) +
                      " lowered, " + std::to_string(c.back) + " back within it, " +
                      std::to_string(c.reinstated) + " reinstated; ";
-  line +=
-      run.rewriteActive ? "USER.CTL replaced, the old one kept as USER.OLX" : "USER.CTL only read";
+  if (replacesUserFile(run)) {
+    line += "USER.CTL replaced, the old one kept as USER.OLX";
+  } else if (run.rewriteActive) {
+    line += "no level changed: USER.CTL and USER.OLX kept as they were";
+  } else {
+    line += "USER.CTL only read";
+  }
   return line;
 }
 

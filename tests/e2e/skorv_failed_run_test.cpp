@@ -165,6 +165,14 @@ ExitStatus userFileChangedMeanwhile(const BoardDir& board, std::string& screen) 
   return status;
 }
 
+// After a good run: the violator it lowered is back at its level (a sysop's change), so that the
+// next night lowers it again.
+void aViolatorAtItsLevelAgain(const BoardDir& board) {
+  std::string users = readFile(board, kUserFile).value();
+  users[134] = 'm';
+  writeFile(board, kUserFile, users);
+}
+
 void changeTheUserFile(const BoardDir& board) {
   std::string users = readFile(board, kUserFile).value();
   users[134] = '!';
@@ -179,8 +187,13 @@ const Stop kStops[] = {
     {"HungUpDuringTheTitle", nullptr, signalledInTheTitle(SIGHUP), exitedWith(128 + SIGHUP)},
     {"CtrlCDuringTheTitle", nullptr, signalledInTheTitle(SIGINT), exitedWith(255)},
     {"KilledInTheRecordLoop", nullptr, killedInTheRecordLoop, killedBy(SIGKILL), true},
-    {"ReadOnlyBackup", [](const BoardDir& b) { makeReadOnly(b, kBackup); }, inATerminal,
-     exitedWith(5)},
+    // A night that changes a level again meets the backup it cannot replace.
+    {"ReadOnlyBackup",
+     [](const BoardDir& b) {
+       aViolatorAtItsLevelAgain(b);
+       makeReadOnly(b, kBackup);
+     },
+     inATerminal, exitedWith(5)},
     {"SecondSpellingOfTheUserFile",
      [](const BoardDir& b) { writeFile(b, "user.ctl", "another board's file"); }, inATerminal,
      exitedWith(77)},

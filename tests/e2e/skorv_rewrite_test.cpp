@@ -127,10 +127,11 @@ TEST(SkorvRewriteTest, RewritingRunKeepsTheOldFileAndChangesOnlyLevels) {
   // The violator is lowered after its bulletin line; the raised user is no longer held.
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"STILL HELD"}));
 
-  // The next run lists the violator, held now, and backs up the first run's file.
+  // The next run lists the violator, held now, and changes no level: the backup of the night
+  // before stays, not a copy of the first run's file.
   const FinishedRun second = runSkorvIn(board);
   ASSERT_EQ(second.status, exitedWith(0)) << dump(second.screen);
-  EXPECT_TRUE(holds(board, "USER.OLX", lowered));
+  EXPECT_TRUE(holds(board, "USER.OLX", before));
   EXPECT_TRUE(holds(board, "USER.CTL", lowered));
   EXPECT_EQ(listedUsers(board), (std::vector<std::string>{"VIOLATOR", "STILL HELD"}));
   EXPECT_EQ(entries(board),

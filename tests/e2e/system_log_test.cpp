@@ -97,6 +97,15 @@ const LoggedRun kRuns[] = {
     {"AGoodRun", rewriting, true, "skorv", nullptr, 0, kUserInfo, "skorv",
      "complete: 6 users read, 1 over the ratio, 1 lowered, 1 back within it, 1 reinstated; "
      "USER.CTL replaced, the old one kept as USER.OLX"},
+    {"ANightThatChangesNoLevel",
+     [](const BoardDir& board) {
+       const RewritingBoard b = rewritingBoard();
+       putBoard(board, b);
+       writeFile(board, kUserFile, b.newUsers);
+     },
+     true, "skorv", nullptr, 0, kUserInfo, "skorv",
+     "complete: 6 users read, 0 over the ratio, 0 lowered, 0 back within it, 0 reinstated; no "
+     "level changed: USER.CTL and USER.OLX kept as they were"},
     {"NoTerminal", rewriting, false, "skorv", nullptr, 1, kUserError, "skorv",
      "stopped with exit code 1: BGI Error: Graphics not initialized (use InitGraph)"},
     {"ReadOnlyBackup",

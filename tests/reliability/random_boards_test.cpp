@@ -250,9 +250,17 @@ TEST_F(RandomBoards, RunsLeaveWholeFilesWhateverTheBytes) {
 
     LevelChanges changes;
     if (rewriting) {
-      ASSERT_EQ(test_support::readWholeFile("USER.OLX"), b.users);
       ASSERT_FALSE(std::filesystem::exists("$$USER!.CTL"));
       ASSERT_TRUE(levelChanges(b, ctl, changes));
+      if (ctl == b.users) {
+        // No level changed: USER.CTL and last night's USER.OLX are kept as they were.
+        ASSERT_EQ(backupThere, b.oldBackup.has_value());
+        if (backupThere) {
+          ASSERT_EQ(test_support::readWholeFile("USER.OLX"), *b.oldBackup);
+        }
+      } else {
+        ASSERT_EQ(test_support::readWholeFile("USER.OLX"), b.users);
+      }
     } else {
       ASSERT_EQ(ctl, b.users);
       ASSERT_EQ(backupThere, b.oldBackup.has_value());
