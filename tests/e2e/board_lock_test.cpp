@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -357,16 +358,15 @@ pid_t childOf(pid_t parent) {
 }
 
 // The process stands stopped (by a signal, or so under its tracer).
-bool waitUntilStopped(pid_t pid) {
+// True once strace's log says the traced process stopped for the SIGSTOP it was given: a process
+// under strace also stands in a tracing stop at every call it makes, which its state cannot tell
+// from this one.
+bool waitUntilStopped(const fs::path& straceLog) {
   for (int turn = 0; turn < 3000; ++turn) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string whole;
-    std::getline(in, whole);
-    const size_t name = whole.rfind(')');
-    if (name != std::string::npos && name + 2 < whole.size() &&
-        (whole[name + 2] == 'T' || whole[name + 2] == 't')) {
-      return true;
-    }
+    std::ifstream in(straceLog);
+    const std::string logged((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    if (logged.find("--- stopped by SIGSTOP ---") != std::string::npos) return true;
     usleep(10'000);
   }
   return false;
@@ -378,14 +378,17 @@ TEST(LostLockFile, LeavesInstallWritingNothing) {
   const std::string before = configBytes(rewritingConfig());
   BoardDir board;
   writeFile(board, kConfigFile, before);
-  PtyStart start = startPty(underStrace("install", board, "fsync:signal=STOP:when=1"));
+  const BoardDir logs;
+  const fs::path straceLog = logs.path / "strace.log";
+  PtyStart start =
+      startPty(underStrace("install", board, "fsync:signal=STOP:when=1", straceLog, "fsync"));
   ASSERT_TRUE(start.session) << start.error;
   PtySession& session = *start.session;
   ASSERT_TRUE(waitForText(session, "CHOOSE OPTION TO CHANGE", kProgramTimeout));
   const pid_t install = childOf(session.pid);
   ASSERT_NE(install, 0);
   ASSERT_TRUE(sendKeys(session, "1E"));
-  ASSERT_TRUE(waitUntilStopped(install));
+  ASSERT_TRUE(waitUntilStopped(straceLog));
   const std::string line = readFile(board, kLockFile).value_or("");
   ASSERT_NE(line, "");
   writeFile(board, "SKORV.NEW", line);

@@ -110,7 +110,8 @@ Error SystemFileSystem::createPinned(const std::string& entry, OpenedFile& opene
     CloseHandle(handle);
     return error;
   }
-  opened = {.handle = fd, .identity = identity, .throughLink = false};
+  opened = {
+      .handle = fd, .identity = identity, .throughLink = false, .reached = {}, .directory = -1};
   return kOk;
 }
 
