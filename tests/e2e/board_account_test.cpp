@@ -132,31 +132,48 @@ constexpr char kSecret[] = "SECRET";
 constexpr char kAccountCannotAct[] =
     "Cannot act as the owner of this directory (user 4242): nothing was done";
 
-// A file of root's in a directory of root's that only root may enter (0700, the file 0600): the
-// way to it passes the check of links (no other account could change it), so only a capability
-// that outlived the change of user could reach it.
-struct RootsFile {
+// Root's files outside the board: one in a directory only root may enter (0700, the file 0600),
+// whose way passes the check of links (no other account could change it), so that only a
+// capability that outlived the change of user could reach it; and one in a directory of root's
+// group 0 (0770, the file 0660), which a run that kept root's group 0 could write and whose way
+// another member of that group could change.
+struct RootsFiles {
   BoardDir dir;
   fs::path file = dir.path / kSecret;
-  RootsFile() {
-    writeFile(dir, kSecret, kRootsBytes);
-    EXPECT_EQ(chown(file.c_str(), 0, 0), 0);
-    EXPECT_EQ(chmod(file.c_str(), 0600), 0);
-    EXPECT_EQ(chown(dir.path.c_str(), 0, 0), 0);
-    EXPECT_EQ(chmod(dir.path.c_str(), 0700), 0);
+  BoardDir groupDir;
+  fs::path groupFile = groupDir.path / kSecret;
+  RootsFiles() {
+    make(dir, file, 0700, 0600);
+    make(groupDir, groupFile, 0770, 0660);
+  }
+  bool untouched() const {
+    return readFile(dir, kSecret) == kRootsBytes && readFile(groupDir, kSecret) == kRootsBytes;
+  }
+
+ private:
+  static void make(const BoardDir& in, const fs::path& at, mode_t directoryMode, mode_t mode) {
+    writeFile(in, kSecret, kRootsBytes);
+    EXPECT_EQ(chown(at.c_str(), 0, 0), 0);
+    EXPECT_EQ(chmod(at.c_str(), mode), 0);
+    EXPECT_EQ(chown(in.path.c_str(), 0, 0), 0);
+    EXPECT_EQ(chmod(in.path.c_str(), directoryMode), 0);
   }
 };
 
-// What the account is given besides its board: SKORV.RPT its link to root's file, or USER.CTL
-// root's and writable only through `group` (0660), which a run reaches only as a member of it.
-enum class Reach { kNothing, kRootsFileBehindALink, kUserFileOfAGroup };
+// What the account is given besides its board: SKORV.RPT its link to one of root's files, or
+// USER.CTL root's and writable only through `group` (0660), which a run reaches only as a member
+// of it.
+enum class Reach { kNothing, kRootsFileBehindALink, kGroupZerosFileBehindALink, kUserFileOfAGroup };
 
 // The rewriting board given to the account, with what `reach` adds.
-void accountsBoard(const BoardDir& board, const RewritingBoard& b, const RootsFile& roots,
+void accountsBoard(const BoardDir& board, const RewritingBoard& b, const RootsFiles& roots,
                    Reach reach, gid_t group) {
   putBoard(board, b);
   giveToAccount(board);
   if (reach == Reach::kRootsFileBehindALink) accountLink(board, roots.file, "SKORV.RPT");
+  if (reach == Reach::kGroupZerosFileBehindALink) {
+    accountLink(board, roots.groupFile, "SKORV.RPT");
+  }
   if (reach == Reach::kUserFileOfAGroup) {
     const fs::path userFile = board.path / kUserFile;
     EXPECT_EQ(chown(userFile.c_str(), 0, group), 0);
@@ -213,6 +230,12 @@ struct IdentityCase : test_support::NamedCase {
 };
 
 const IdentityCase kIdentityCases[] = {
+    {"RootWithGroupZeroReachesNoFileOfItsGroupBehindTheAccountsLink",
+     {"/usr/bin/setpriv", "--groups=0", "--"},
+     Reach::kGroupZerosFileBehindALink,
+     0,
+     1,
+     "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"},
     {"RootWithGroupZeroLeavesItBehind",
      {"/usr/bin/setpriv", "--groups=0", "--"},
      Reach::kUserFileOfAGroup,
@@ -255,7 +278,7 @@ TABLE_TEST(RunIdentity, IsTheBoardOwnersWithoutCapabilities, kIdentityCases) {
   if (geteuid() != 0) GTEST_SKIP() << "starting a run with another identity needs root";
   const IdentityCase& c = GetParam();
   const RewritingBoard b = rewritingBoard();
-  const RootsFile roots;
+  const RootsFiles roots;
   BoardDir board;
   accountsBoard(board, b, roots, c.reach, c.group);
   const auto before = directoryState(board.path);
@@ -263,7 +286,7 @@ TABLE_TEST(RunIdentity, IsTheBoardOwnersWithoutCapabilities, kIdentityCases) {
   const Ended run = runThrough(board, c.start);
   EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
   EXPECT_TRUE(screenContains(run.screen, c.line)) << dump(run.screen);
-  EXPECT_EQ(readFile(roots.dir, kSecret), kRootsBytes);
+  EXPECT_TRUE(roots.untouched());
   if (c.exitCode == 0) {
     EXPECT_TRUE(userFileReplaced(board, b));
   } else {
