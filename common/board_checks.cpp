@@ -53,9 +53,9 @@ Outcome actAsBoardOwner(Console& console) {
   return stopWithLine(console, line, kExitAccountNotTaken);
 }
 
-Outcome lockBoard(Console& console, dos::DirectoryLock& lock) {
+Outcome lockBoard(Console& console, dos::DirectoryLock& lock, dos::LockFileUse use) {
   if (Outcome o = refuseAmbiguousNames(console, {dos::kLockFileName}); o.stops()) return o;
-  const dos::LockResult result = dos::lockCurrentDirectory(lock);
+  const dos::LockResult result = dos::lockCurrentDirectory(lock, use);
   if (result == dos::LockResult::kDirectoryClosed) {
     return stopWithLine(console,
                         "This directory cannot be read, so no lock can be taken: nothing was done",

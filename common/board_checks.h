@@ -33,8 +33,10 @@ Outcome actAsBoardOwner(Console& console);
 // when its lock file tells, a second line naming the lock file and its holder and what to do when
 // that run is gone, and exit 75. A directory this account cannot open to lock (one it may search
 // but not read): its own line and exit 75. Several spellings of the lock file: exit 77. On a file
-// system without locks of the directory the lock file alone holds it.
-Outcome lockBoard(Console& console, dos::DirectoryLock& lock);
+// system without locks of the directory the lock file alone holds it. A preview (`use` kOnlyLook)
+// makes no lock file and stops the same way at another run's.
+Outcome lockBoard(Console& console, dos::DirectoryLock& lock,
+                  dos::LockFileUse use = dos::LockFileUse::kMake);
 
 // Just before the first rename: the lock file is still this run's own. When it is not, the line
 // "SKORV.LCK is no longer this run's own: nothing was replaced" and exit 75.

@@ -12,6 +12,6 @@ namespace skorv {
 // goes to the system log under the usage's command name as `run` sets it up: every stop when
 // `logsEveryStop`, and the line `run` gives.
 int runProgram(int argc, char** argv, const ProgramUsage& usage, bool logsEveryStop,
-               int (*run)(Console& console, RunLog& log));
+               int (*run)(Console& console, RunLog& log, const ProgramArguments& arguments));
 
 }  // namespace skorv

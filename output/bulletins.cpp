@@ -294,22 +294,24 @@ dos::FileFailure writeColourHeader(Bulletins& bulletins) {
 
 dos::FileFailure createBulletinFile(dos::Replacement& bulletin, std::string_view name,
                                     std::string_view temporaryName,
-                                    std::span<const dos::FileIdentity> guarded) {
-  return dos::beginFailure(dos::beginReplacement(bulletin, name, temporaryName, guarded), name,
-                           temporaryName);
+                                    std::span<const dos::FileIdentity> guarded,
+                                    std::string_view into) {
+  return dos::beginFailure(dos::beginReplacement(bulletin, name, temporaryName, guarded, into),
+                           name, temporaryName);
 }
 
 }  // namespace
 
-dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded) {
+dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded,
+                               std::string_view into) {
   if (dos::FileFailure f = createBulletinFile(bulletins.plain, kPlainBulletinName,
-                                              kTemporaryPlainBulletinName, guarded);
+                                              kTemporaryPlainBulletinName, guarded, into);
       f.failed()) {
     return f;
   }
   if (dos::FileFailure f = writePlainHeader(bulletins); f.failed()) return f;
   if (dos::FileFailure f = createBulletinFile(bulletins.colour, kColourBulletinName,
-                                              kTemporaryColourBulletinName, guarded);
+                                              kTemporaryColourBulletinName, guarded, into);
       f.failed()) {
     return f;
   }

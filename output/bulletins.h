@@ -23,8 +23,9 @@ struct Bulletins {
 
 // Creates the new "SKORV.bbs" and writes its header, then the new "SKORV.cbs" and its header. A
 // bulletin whose present file is read-only, or one of `guarded` under another name, is not made:
-// the failure of "create" with 5.
-dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded);
+// the failure of "create" with 5. With a preview's directory `into`, both are made there.
+dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded,
+                               std::string_view into = {});
 
 // Appends the listed user's line to both files: the name, and the uploads and downloads the
 // decision shows (files or kilobytes).

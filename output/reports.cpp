@@ -71,14 +71,15 @@ char* putRatioLine(char* out, int32_t ratio, std::string_view whenZero) {
 
 }  // namespace
 
-dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded) {
+dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded,
+                               std::string_view into) {
   if (dos::Error e = dos::beginReplacement(reports.violations, kViolationReportName,
-                                           kTemporaryViolationReportName, guarded);
+                                           kTemporaryViolationReportName, guarded, into);
       e != dos::kOk) {
     return dos::beginFailure(e, kViolationReportName, kTemporaryViolationReportName);
   }
   return dos::beginFailure(dos::beginReplacement(reports.reinstatements, kReinstatementReportName,
-                                                 kTemporaryReinstatementReportName, guarded),
+                                                 kTemporaryReinstatementReportName, guarded, into),
                            kReinstatementReportName, kTemporaryReinstatementReportName);
 }
 

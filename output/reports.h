@@ -29,8 +29,9 @@ struct Reports {
 // Creates the new "SKORV.RPT", then the new "SKORVOFF.RPT". A report that cannot be made (its
 // temporary not created, the present file read-only, not a regular file, or one of `guarded`
 // under another name): the failure of "create" on SKORV.RPT or SKORVOFF.RPT, the second not
-// tried after the first.
-dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded);
+// tried after the first. With a preview's directory `into`, both are made there.
+dos::FileFailure createReports(Reports& reports, std::span<const dos::FileIdentity> guarded,
+                               std::string_view into = {});
 
 // Writes the FILE or BYTE heading for the upper-cased ratio kind (none for any other kind) to
 // SKORV.RPT.

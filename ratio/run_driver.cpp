@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/board_checks.h"
+#include "common/command_line.h"
 #include "common/config_record.h"
 #include "common/user_record.h"
 #include "output/bulletins.h"
@@ -14,6 +15,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/failure_reasons.h"
 #include "platform/dos/file_failure.h"
+#include "platform/dos/file_system.h"
 #include "platform/screen/text_colours.h"
 #include "ratio/ratio_evaluation.h"
 #include "ratio/user_file_replacement.h"
@@ -49,6 +51,8 @@ struct RunContext {
   // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
   std::vector<dos::FileIdentity> guardedFiles;
   RunCounts counts;
+  // A preview's directory, where every new file goes; empty for the real run.
+  std::string previewDirectory;
 };
 
 namespace {
@@ -132,7 +136,8 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
 // USER.CTL's owner, and a leftover that another program has open (another run's), their own
 // stops.
 Outcome openTemporaryUserFile(RunContext& run) {
-  const dos::Error e = createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity);
+  const dos::Error e =
+      createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity, run.previewDirectory);
   if (e == dos::kOwnerNotKept) return refuseOwnerNotKept(run.console, run.temporaryUserFile);
   if (e == dos::kFileInUse) {
     return stopOn(run.console, dos::beginFailure(e, kUserFileName, kTemporaryUserFileName));
@@ -151,7 +156,8 @@ Outcome openTemporaryUserFile(RunContext& run) {
 // The new reports and SKORV.RPT's heading. A report that cannot be made: its own line and exit
 // code 1, as for the other files start-up cannot open (nothing has been run).
 Outcome openReports(RunContext& run) {
-  if (dos::FileFailure f = createReports(run.reports, run.guardedFiles); f.failed()) {
+  if (dos::FileFailure f = createReports(run.reports, run.guardedFiles, run.previewDirectory);
+      f.failed()) {
     if (f.error == dos::kOwnerNotKept) {
       return refuseOwnerNotKept(run.console, f.file == kViolationReportName
                                                  ? run.reports.violations
@@ -172,14 +178,40 @@ Outcome openReports(RunContext& run) {
 // in that order. Before anything is created it stops when another run holds the board, when a
 // name the run uses matches several entries, or when a user file to be replaced is a symbolic
 // link. Returns the stop of the first that fails, its message written on the console.
+// A preview's directory must be a directory, and not the board's: the preview changes nothing in
+// the board. Otherwise the line "The preview directory DIR is not a directory other than the
+// board's: nothing was done" and exit 64, as for any argument the program cannot take.
+Outcome checkPreviewDirectory(RunContext& run) {
+  dos::EntryStatus preview;
+  dos::EntryStatus board;
+  if (dos::fileSystem().lookUp(run.previewDirectory, true, preview) == dos::kOk &&
+      preview.kind == dos::EntryKind::kDirectory &&
+      dos::fileSystem().lookUp(".", true, board) == dos::kOk &&
+      !dos::sameFile(preview.identity, board.identity)) {
+    return Outcome::proceed();
+  }
+  writeLine(run.console, "The preview directory " + run.previewDirectory +
+                             " is not a directory other than the board's: nothing was done");
+  if (Outcome o = breakOutcome(run.console); o.stops()) return o;
+  return Outcome::exit(kExitUsage);
+}
+
 Outcome openRunFiles(RunContext& run) {
-  if (Outcome o = lockBoard(run.console, run.boardLock); o.stops()) return o;
+  const bool preview = !run.previewDirectory.empty();
+  if (preview) {
+    if (Outcome o = checkPreviewDirectory(run); o.stops()) return o;
+  }
+  if (Outcome o = lockBoard(run.console, run.boardLock,
+                            preview ? dos::LockFileUse::kOnlyLook : dos::LockFileUse::kMake);
+      o.stops()) {
+    return o;
+  }
   if (Outcome o = refuseAmbiguousNames(run.console, {kConfigFileName}); o.stops()) return o;
   if (Outcome o = loadConfiguration(run); o.stops()) return o;
   if (Outcome o = refuseAmbiguousRunNames(run); o.stops()) return o;
   if (Outcome o = openUserFile(run); o.stops()) return o;
   if (isTrue(run.config.createBulletin)) {
-    const dos::FileFailure f = openBulletins(run.bulletins, run.guardedFiles);
+    const dos::FileFailure f = openBulletins(run.bulletins, run.guardedFiles, run.previewDirectory);
     if (f.error == dos::kOwnerNotKept) {
       return refuseOwnerNotKept(
           run.console, f.file == kPlainBulletinName ? run.bulletins.plain : run.bulletins.colour);
@@ -329,15 +361,25 @@ Outcome swapUserFile(RunContext& run) {
   return stopOn(run.console, end.failure);
 }
 
+// USER.CTL unchanged since the run opened it: a node's change meanwhile would have been lost.
+bool userFileAsRead(const RunContext& run) {
+  dos::FileIdentity now;
+  return dos::identityOf(kUserFileName, now) == dos::kOk &&
+         dos::unchangedSince(now, run.userFile.identity);
+}
+
+// A preview's new user file takes the name USER.CTL in the preview's directory, once USER.CTL is
+// found unchanged as the real run would check it.
+Outcome previewUserFile(RunContext& run) {
+  if (!userFileAsRead(run)) return refuseUserFileSwap(run, false);
+  return stopOn(run.console, dos::putInPlace(run.temporaryUserFile));
+}
+
 // A rewriting night that changed no level: its new user file is dropped, USER.CTL and USER.OLX
 // stay. A USER.CTL that a node changed meanwhile still stops the run, as at the swap: the
 // reports would describe a file that is no longer there.
 Outcome keepUserFile(RunContext& run) {
-  dos::FileIdentity now;
-  if (dos::identityOf(kUserFileName, now) != dos::kOk ||
-      !dos::unchangedSince(now, run.userFile.identity)) {
-    return refuseUserFileSwap(run, false);
-  }
+  if (!userFileAsRead(run)) return refuseUserFileSwap(run, false);
   discardTemporaryUserFile(run.temporaryUserFile);
   return Outcome::proceed();
 }
@@ -365,13 +407,20 @@ Outcome shutDown(RunContext& run) {
     }
   }
   if (Outcome o = stopOn(run.console, closeReports(run.reports)); o.stops()) return o;
-  // Still the board's only run, from any view or machine: else nothing is renamed.
-  if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
+  // Still the board's only run, from any view or machine: else nothing is renamed. (A preview
+  // renames nothing of the board.)
+  if (run.previewDirectory.empty()) {
+    if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
+  }
   if (Outcome o = checkOutputsOwn(run); o.stops()) return o;
   // A night that changes no level leaves USER.CTL, and so last night's backup USER.OLX, as they
   // are: a second run on one night must not put a copy of USER.CTL in the place of the only
   // backup.
-  if (replacesUserFile(run)) {
+  if (!run.previewDirectory.empty()) {
+    if (run.rewriteActive) {
+      if (Outcome o = previewUserFile(run); o.stops()) return o;
+    }
+  } else if (replacesUserFile(run)) {
     if (Outcome o = swapUserFile(run); o.stops()) return o;
   } else if (run.rewriteActive) {
     if (Outcome o = keepUserFile(run); o.stops()) return o;
@@ -399,7 +448,10 @@ std::string completedLine(const RunContext& run) {
                      std::to_string(c.violators) + " over the ratio, " + std::to_string(c.lowered) +
                      " lowered, " + std::to_string(c.back) + " back within it, " +
                      std::to_string(c.reinstated) + " reinstated; ";
-  if (replacesUserFile(run)) {
+  if (!run.previewDirectory.empty()) {
+    line += run.rewriteActive ? "USER.CTL as it would become written" : "USER.CTL only read";
+    line += " in the preview directory " + run.previewDirectory + ", nothing in the board changed";
+  } else if (replacesUserFile(run)) {
     line += "USER.CTL replaced, the old one kept as USER.OLX";
   } else if (run.rewriteActive) {
     line += "no level changed: USER.CTL and USER.OLX kept as they were";
@@ -421,8 +473,9 @@ int runNight(RunContext& run) {
 
 }  // namespace
 
-int runSkorv(Console& console, RunLog& log) {
+int runSkorv(Console& console, RunLog& log, std::string_view previewDirectory) {
   RunContext run(console);
+  run.previewDirectory = std::string(previewDirectory);
   run.graphics = makeTitleGraphics(console);
   const int exitCode = runNight(run);
   if (exitCode == 0) log.line = completedLine(run);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/repeated_line.h"
@@ -42,8 +43,11 @@ class RecordLoop {
 };
 
 // Runs skorv in the current directory and returns the program's exit code; a run that succeeds
-// gives `log` its line (what was read, found and changed).
-int runSkorv(Console& console, RunLog& log);
+// gives `log` its line (what was read, found and changed). With a preview's directory, the night
+// is run exactly as a run would make it, the same checks and stops, but every file it would write,
+// USER.CTL as it would become included, goes into that directory, and nothing in the board is
+// created, changed or removed.
+int runSkorv(Console& console, RunLog& log, std::string_view previewDirectory = {});
 // The same with the title's graphics facility given (one whose display a tool provides) and no
 // log; runSkorv(console, log) gives it makeTitleGraphics(console).
 int runSkorv(Console& console, gfx::Graphics graphics);

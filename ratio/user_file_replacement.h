@@ -33,9 +33,11 @@ using TemporaryUserFile = dos::Replacement;
 // Creates "$$USER!.CTL" anew (a leftover of an earlier run removed first, not one that another
 // program has open: dos::kFileInUse), with the owner, group and mode of the user file. A failure:
 // its error number (dos::kOwnerNotKept where the new file can keep neither the owner nor the
-// access of the user file's accounts).
+// access of the user file's accounts). With a preview's directory `into`, it is made there, and
+// put in place there as USER.CTL.
 [[nodiscard]] dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
-                                                 const dos::FileIdentity& userFile);
+                                                 const dos::FileIdentity& userFile,
+                                                 std::string_view into = {});
 
 // Appends the record to the temporary file.
 inline dos::FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {

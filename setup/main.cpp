@@ -12,5 +12,9 @@ constexpr skorv::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return skorv::runProgram(argc, argv, kUsage, false, skorv::runSetup);
+  return skorv::runProgram(
+      argc, argv, kUsage, false,
+      [](skorv::Console& console, skorv::RunLog& log, const skorv::ProgramArguments&) {
+        return skorv::runSetup(console, log);
+      });
 }

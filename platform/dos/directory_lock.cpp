@@ -164,7 +164,7 @@ DirectoryLock::~DirectoryLock() {
   if (held >= 0) fileSystem().unlockDirectory(held);
 }
 
-LockResult lockCurrentDirectory(DirectoryLock& lock) {
+LockResult lockCurrentDirectory(DirectoryLock& lock, LockFileUse use) {
   if (lock.held >= 0 || lock.lockFile >= 0) return LockResult::kLocked;
   const LockResult directory = fileSystem().lockDirectory(lock.held);
   if (directory == LockResult::kHeldElsewhere) {
@@ -172,6 +172,19 @@ LockResult lockCurrentDirectory(DirectoryLock& lock) {
     return directory;
   }
   if (directory == LockResult::kDirectoryClosed) return directory;
+  if (use == LockFileUse::kOnlyLook) {
+    // A run that may make nothing in the board is kept out by a lock file it cannot tell is left
+    // by a run that is gone; one it can is left where it is.
+    const std::string entry = resolveName(kLockFileName);
+    EntryStatus present;
+    if (fileSystem().lookUp(entry, false, present) == kOk &&
+        !judge(readPresent(entry), lock.holder)) {
+      fileSystem().unlockDirectory(lock.held);
+      lock.held = -1;
+      return LockResult::kHeldElsewhere;
+    }
+    return directory;
+  }
   if (!makeLockFile(lock)) {
     if (lock.held >= 0) fileSystem().unlockDirectory(lock.held);
     lock.held = -1;

@@ -48,13 +48,18 @@ struct DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 };
 
+// Whether a run makes the lock file, or (a preview, which makes nothing in the board) only looks
+// for another run's: one present that this machine cannot tell is left by a run that is gone keeps
+// it out, and the directory's own lock is taken as ever.
+enum class LockFileUse { kMake, kOnlyLook };
+
 // Takes the lock without waiting: the directory's lock, then the lock file (kHeldElsewhere: the
 // run that holds it is in `holder`). kLocked or
 // kUnsupported (the directory's lock alone missing) when this run holds the board. A lock file
 // that cannot be made or written (a full disk, a disk error, a directory this account may create
 // nothing in) is not made, its half-made file removed: the run goes on and fails where it would
 // have, and holds the board only while no other run makes one (lockStillHeld).
-LockResult lockCurrentDirectory(DirectoryLock& lock);
+LockResult lockCurrentDirectory(DirectoryLock& lock, LockFileUse use = LockFileUse::kMake);
 
 // True when the lock file this run made is still in place, the same file holding the same line;
 // for a run that could make none, when there is none. Called just before the first rename.

@@ -102,6 +102,14 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
   }
   replacement.directory = directoryOf(replacement.target);
   replacement.replaced = replaced;
+  if (!rules.into.empty()) {
+    // A preview: the board's file was checked as for a replacement; the new one goes elsewhere,
+    // as a new file there.
+    replacement.directory = std::string(rules.into);
+    replacement.target = beside(replacement.directory, name);
+    replacement.directoryHeld = Descriptor{};
+    exists = false;
+  }
   std::vector<FileIdentity> runsOwn(rules.guarded.begin(), rules.guarded.end());
   if (rules.openedAs != nullptr) runsOwn.push_back(*rules.openedAs);
   File created;
@@ -119,7 +127,10 @@ Error beginReplacement(Replacement& replacement, std::string_view name,
     discardReplacement(replacement);
     return given;
   }
-  if (rules.unnamedWhereAble) writeUnnamedWhereAble(replacement, exists, replaced);
+  // A file without a name is made in the board's directory, and could be given none elsewhere.
+  if (rules.unnamedWhereAble && rules.into.empty()) {
+    writeUnnamedWhereAble(replacement, exists, replaced);
+  }
   return kOk;
 }
 

@@ -57,6 +57,10 @@ struct ReplacementRules {
   // name only in finishWriting: a run that is killed leaves an empty temporary and no disk space
   // held by a half-written file.
   bool unnamedWhereAble = false;
+  // A preview's directory: the new file is made there and put in place there under the name,
+  // with the permission bits of a new file, and the file it would replace is only checked as for
+  // a replacement. Empty: the new file takes the place of the file it replaces.
+  std::string_view into;
 };
 
 // Makes `temporaryName` beside the file `name` means, to take its place. A present file of the
@@ -67,13 +71,15 @@ struct ReplacementRules {
 [[nodiscard]] Error beginReplacement(Replacement& replacement, std::string_view name,
                                      std::string_view temporaryName,
                                      const ReplacementRules& rules = {});
-// The same with only guarded files.
+// The same with only guarded files, and a preview's directory (`into`) where one is given.
 [[nodiscard]] inline Error beginReplacement(Replacement& replacement, std::string_view name,
                                             std::string_view temporaryName,
-                                            std::span<const FileIdentity> guarded) {
+                                            std::span<const FileIdentity> guarded,
+                                            std::string_view into = {}) {
   return beginReplacement(
       replacement, name, temporaryName,
-      ReplacementRules{.guarded = guarded, .openedAs = nullptr, .unnamedWhereAble = false});
+      ReplacementRules{
+          .guarded = guarded, .openedAs = nullptr, .unnamedWhereAble = false, .into = into});
 }
 // The failure of beginReplacement: it names the temporary for a leftover another process has open
 // (kFileInUse), the file replaced otherwise.

@@ -18,11 +18,17 @@ TEST(CommandLine, AnyArgumentIsAnsweredAndTouchesNothing) {
     const char* out;  // expected in standard output ("" for none)
     const char* err;  // expected in standard error ("" for none)
   } cases[] = {
-      {"skorv", {"--help"}, 0, "Usage: skorv\n", ""},
+      {"skorv", {"--help"}, 0, "Usage: skorv [--preview DIR]\n", ""},
       {"skorv", {"-h"}, 0, "See 'man skorv'", ""},
       {"skorv", {"--version"}, 0, "skorv 1.0.0\n", ""},
-      {"skorv", {"-x"}, 64, "", "skorv: unexpected argument '-x'\n\nUsage: skorv\n"},
-      {"skorv", {"USER.CTL"}, 64, "", "It takes no options"},
+      {"skorv",
+       {"-x"},
+       64,
+       "",
+       "skorv: unexpected argument '-x'\n\nUsage: skorv [--preview DIR]\n"},
+      {"skorv", {"USER.CTL"}, 64, "", "Run it in the board's main directory."},
+      {"skorv", {"--preview", "a", "b"}, 64, "", "skorv: unexpected argument 'b'\n"},
+      {"install", {"--preview", "a"}, 64, "", "skorv-install: unexpected argument '--preview'\n"},
       {"skorv", {"--help", "--version"}, 64, "", "skorv: unexpected argument '--version'\n"},
       {"skorv", {"-x", "--help"}, 64, "", "skorv: unexpected argument '-x'\n"},
       {"install", {"--help"}, 0, "Usage: skorv-install\n", ""},

@@ -4,7 +4,6 @@
 // unfinished temporaries, which the next run removes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/terminal/process_start.h"
 #include "tests/e2e/fault_board.h"
 #include "tests/e2e/skorv_run.h"
+#include "tests/support/harness/created_names.h"
 #include "tests/support/harness/no_terminal.h"
 #include "tests/support/table_cases.h"
 
@@ -222,34 +222,6 @@ TEST(SkorvStopped, ByAChangedUserFileLeavesTheBoardWithTheNodesChange) {
   changeTheUserFile(changed);
   EXPECT_TRUE(unchanged(board, stateOf(changed), false)) << screen;
 }
-
-// The names made in a directory from now on, as inotify reports them.
-class CreatedNames {
- public:
-  explicit CreatedNames(const fs::path& directory) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    EXPECT_GE(inotify_add_watch(fd_, directory.c_str(), IN_CREATE), 0);
-  }
-  ~CreatedNames() { close(fd_); }
-  CreatedNames(const CreatedNames&) = delete;
-  CreatedNames& operator=(const CreatedNames&) = delete;
-
-  // True when an entry of the name was made since; every event is queued once the maker ended.
-  bool includes(const std::string& name) const {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name == event->name) return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  int fd_;
-};
 
 // Memory that runs out (a limit on the address space, raised step by step until a run goes
 // through) stops the run with "Runtime error 008" wherever it happens; once start-up has made its
