@@ -143,6 +143,8 @@ Outcome openTemporaryUserFile(RunContext& run) {
     return stopOn(run.console, dos::beginFailure(e, kUserFileName, kTemporaryUserFileName));
   }
   if (e != dos::kOk) {
+    run.console.stopCause =
+        "Unable to OPEN USER.CTL file: $$USER!.CTL cannot be made (" + dos::systemReason(e) + ")";
     setForeground(run.console, kLightRed + kBlink);
     writeLine(run.console, "      Unable to OPEN USER.CTL file ");
     setForeground(run.console, kLightGrey);
@@ -151,6 +153,19 @@ Outcome openTemporaryUserFile(RunContext& run) {
   }
   writeLine(run.console, "AUTODOWNGRADE MODE ACTIVATED");
   return breakOutcome(run.console);
+}
+
+// Why a report could not be made, for the log: the present report itself (read-only, not this
+// account's to write, ...), or, where that one is fine or absent, its new file beside it.
+std::string whyNoReport(const dos::FileFailure& f) {
+  const std::string made = dos::systemReason(f.error);
+  dos::File present;
+  const dos::Error e = dos::openExisting(present, f.file);
+  if (e == dos::kOk) (void)dos::close(present);
+  if (e == dos::kOk || e == dos::kFileNotFound) {
+    return f.file + ": its new file cannot be made beside it (" + made + ")";
+  }
+  return f.file + ": " + dos::openFailureReason(f.file, f.error);
 }
 
 // The new reports and SKORV.RPT's heading. A report that cannot be made: its own line and exit
@@ -164,9 +179,11 @@ Outcome openReports(RunContext& run) {
                                                  : run.reports.reinstatements);
     }
     if (f.error == dos::kFileInUse) return stopOn(run.console, f);
-    writeLine(run.console, f.file == kViolationReportName
-                               ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
-                               : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE");
+    const std::string_view line = f.file == kViolationReportName
+                                      ? "ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE"
+                                      : "ERROR OPEN REPORT FILE # 2 PLEASE CK AVAILABLE DISK SPACE";
+    run.console.stopCause = std::string(line) + ": " + whyNoReport(f);
+    writeLine(run.console, line);
     if (run.console.broken) return breakOutcome(run.console);
     return Outcome::exit(1);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ struct SystemLog {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Any account may log, as through the system's /dev/log: a root run that took a board
+    // account's identity too.
+    EXPECT_EQ(chmod(directory.path.c_str(), 0755), 0);
+    EXPECT_EQ(chmod(path.c_str(), 0666), 0);
   }
   ~SystemLog() { close(fd); }
 
@@ -106,6 +111,39 @@ const LoggedRun kRuns[] = {
      true, "skorv", nullptr, 0, kUserInfo, "skorv",
      "complete: 6 users read, 0 over the ratio, 0 lowered, 0 back within it, 0 reinstated; no "
      "level changed: USER.CTL and USER.OLX kept as they were"},
+    {"AReportTheAccountMayNotWrite",
+     [](const BoardDir& board) {
+       rewriting(board);
+       writeFile(board, "SKORV.RPT", "last night's report");
+       makeReadOnly(board, "SKORV.RPT");
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE: SKORV.RPT: "
+     "it is read-only: it has no write permission bit"},
+    // A report a root run of an older version left root's: the account's run (root acting as it)
+    // may not replace it, and the line says whose it is.
+    {"AReportLeftRoots",
+     [](const BoardDir& board) {
+       rewriting(board);
+       for (const std::string& name : entries(board)) {
+         EXPECT_EQ(chown((board.path / name).c_str(), 4242, 4242), 0);
+       }
+       EXPECT_EQ(chown(board.path.c_str(), 4242, 4242), 0);
+       writeFile(board, "SKORV.RPT", "a report root's run left");
+       EXPECT_EQ(chmod((board.path / "SKORV.RPT").c_str(), 0644), 0);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: ERROR OPEN REPORT FILE PLEASE CK AVAILABLE DISK SPACE: SKORV.RPT: "
+     "the account that runs it (user 4242) may not read and write it (owner 0, group 0, mode "
+     "0644)"},
+    {"AReadOnlySettingsFile",
+     [](const BoardDir& board) {
+       rewriting(board);
+       makeReadOnly(board, kConfigFile);
+     },
+     true, "skorv", nullptr, 1, kUserError, "skorv",
+     "stopped with exit code 1: Please run INSTALL first: SKORV.CFG: it is read-only: it has no "
+     "write permission bit"},
     {"NoTerminal", rewriting, false, "skorv", nullptr, 1, kUserError, "skorv",
      "stopped with exit code 1: BGI Error: Graphics not initialized (use InitGraph)"},
     {"ReadOnlyBackup",
