@@ -58,6 +58,22 @@ struct SystemLog {
   }
 };
 
+// Whether with_system_log can give a program a log of the test's here: it needs the right to make
+// mount namespaces, and a root directory that is a mount point (not so in a chroot). Where it
+// cannot, the tests of what reaches the log have nothing to read.
+bool logCanBeMade() {
+  static const bool canBeMade = [] {
+    SystemLog log;
+    BoardDir board;
+    const NoTerminalRun probe = runWithoutTerminal({.program = builtProgram("with_system_log"),
+                                                    .arguments = {log.path, "/bin/true"},
+                                                    .directory = board.path},
+                                                   std::nullopt, kProgramTimeout);
+    return probe.error.empty() && probe.status == exitedWith(0);
+  }();
+  return canBeMade;
+}
+
 // The message part of a syslog(3) datagram: "<PRI>Mmm dd hh:mm:ss IDENT[PID]: MESSAGE".
 struct LogEntry {
   int priority = -1;
@@ -198,6 +214,7 @@ const LoggedRun kRuns[] = {
 };
 
 TABLE_TEST(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded, kRuns) {
+  if (!logCanBeMade()) GTEST_SKIP() << "with_system_log cannot make a log here";
   const LoggedRun& r = GetParam();
   SystemLog log;
   BoardDir board;
@@ -237,6 +254,7 @@ TABLE_TEST(SystemLogLine, IsOnePlainLineSayingHowTheRunEnded, kRuns) {
 // Without a terminal a stop's line also goes to standard error, for cron's mail, tagged as the
 // log has it.
 TEST(SystemLogLine, OfAStopAlsoGoesToStandardErrorWithoutATerminal) {
+  if (!logCanBeMade()) GTEST_SKIP() << "with_system_log cannot make a log here";
   SystemLog log;
   BoardDir board;
   rewriting(board);
@@ -256,6 +274,7 @@ TEST(SystemLogLine, OfAStopAlsoGoesToStandardErrorWithoutATerminal) {
 // A standard error whose reader is gone (a closed pipe) neither ends the program before its line
 // reaches the log nor changes its exit code.
 TEST(SystemLogLine, ReachesTheLogWhenStandardErrorIsAClosedPipe) {
+  if (!logCanBeMade()) GTEST_SKIP() << "with_system_log cannot make a log here";
   SystemLog log;
   BoardDir board;
   rewriting(board);
@@ -279,6 +298,7 @@ TEST(SystemLogLine, ReachesTheLogWhenStandardErrorIsAClosedPipe) {
 // A signal that ends the run (the timer's stop, a hang-up) still leaves its line, and says that
 // nothing was replaced.
 TEST(SystemLogLine, OfARunEndedByASignalSaysSo) {
+  if (!logCanBeMade()) GTEST_SKIP() << "with_system_log cannot make a log here";
   for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
     SCOPED_TRACE(name);
     SystemLog log;
@@ -303,6 +323,7 @@ TEST(SystemLogLine, OfARunEndedByASignalSaysSo) {
 // A logger that stops reading (its queue full) does not hold the program: the line is dropped
 // after a short wait, and standard error says so with the line.
 TEST(SystemLogLine, ThatTheLoggerDoesNotTakeIsDroppedAndSaidOnStandardError) {
+  if (!logCanBeMade()) GTEST_SKIP() << "with_system_log cannot make a log here";
   SystemLog log;
   const int filler = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(filler, 0);

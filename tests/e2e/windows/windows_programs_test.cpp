@@ -146,7 +146,7 @@ TEST_F(WindowsPrograms, HelpNamesTheProgramFileAndItsTextManual) {
     const char* manual;
   } cases[] = {
       // Standard output is in text mode, whose lines end in CR LF.
-      {"skorv", "Usage: skorv.exe\r\n", "See the file skorv.txt for"},
+      {"skorv", "Usage: skorv.exe [--preview DIR]\r\n", "See the file skorv.txt for"},
       {"install", "Usage: install.exe\r\n", "See the file skorv-install.txt for"},
   };
   for (const auto& c : cases) {
