@@ -3,7 +3,10 @@
 // in afterwards: nothing is ever lost, and a success is on the disk.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +77,25 @@ inline dos::MemoryDisk diskWith(const Image& files, bool unnamedFiles) {
   if (!unnamedFiles) disk.withoutUnnamedFiles();
   for (const auto& [name, bytes] : files) disk.put(name, bytes);
   return disk;
+}
+
+// The board's files on the system's disk (the scratch directory is the current one).
+inline void putFiles(const Image& files) {
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// Every file of the current directory with its bytes.
+inline Image filesHere() {
+  Image image;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    image[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return image;
 }
 
 inline std::optional<std::string> fileIn(const Image& image, const std::string& name) {

@@ -27,23 +27,6 @@ constexpr dos::Error kErrors[] = {dos::kFileNotFound,  dos::kPathNotFound, dos::
                                   dos::kAccessDenied,  dos::kDiskFull,     dos::kFileNotOpen,
                                   dos::kDriveNotReady, dos::kSeekError,    dos::kDeviceError};
 
-void putFiles(const Image& files) {
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(name, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-}
-
-Image filesHere() {
-  Image image;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    image[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return image;
-}
-
 // One run of `program` on a fresh copy of `before`, its primitives failing at `call` with `error`
 // (none for 0): what it gave and left.
 struct Run {

@@ -64,24 +64,6 @@ int runNightShowing(std::string& shown) {
   return exitCode;
 }
 
-// The board's files on the system's disk (the scratch directory is the current one).
-void putFiles(const Image& files) {
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(name, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-}
-
-Image filesHere() {
-  Image image;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    image[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return image;
-}
-
 // A disk the night runs on, and the other program's hands on it.
 struct Board {
   const char* what;
