@@ -196,13 +196,6 @@ Ended runThrough(const BoardDir& board, std::vector<std::string> start) {
   return finish(*started.session);
 }
 
-// True when the screen shows the line, wrapped at the screen's edge where it is longer.
-bool showsLine(const ScreenSnapshot& screen, std::string_view line) {
-  std::string rows;
-  for (int row = 1; row <= kRows; ++row) rows += rowText(screen, row, Blanks::kKeep);
-  return rows.find(line) != std::string::npos;
-}
-
 // The run as the board's account itself, no capability, no other group.
 std::vector<std::string> asTheAccount() {
   return {"/usr/bin/setpriv", "--reuid=" + std::to_string(kBoardOwner),
@@ -455,7 +448,7 @@ TABLE_TEST(AccountsRun, LeavesEveryAccountItsAccess, kKeptOwnerCases) {
   } else {
     const Ended run = runThrough(board, asTheAccount());
     EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
-    EXPECT_TRUE(showsLine(run.screen, c.line)) << dump(run.screen);
+    EXPECT_TRUE(screenShows(run.screen, c.line)) << dump(run.screen);
   }
   if (c.exitCode == 0) {
     EXPECT_TRUE(userFileReplaced(board, b));

@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kNightsFiles = {"USER.CTL", "SKORV.RPT", "SKORVOFF.RPT", "SKORV.bbs",
                                                "SKORV.cbs"};
 
-// True when the screen shows the text, wrapped at the screen's edge where it is longer.
-bool showsText(const ScreenSnapshot& screen, std::string_view text) {
-  std::string rows;
-  for (int row = 1; row <= kRows; ++row) rows += rowText(screen, row, Blanks::kKeep);
-  return rows.find(text) != std::string::npos;
-}
-
 Ended previewIn(const BoardDir& board, const std::string& directory) {
   return runToEnd({.program = builtProgram("skorv"),
                    .arguments = {"--preview", directory},
@@ -100,7 +93,7 @@ TABLE_TEST(SkorvPreview, StopsAsTheRealRunWouldAndWritesNothing, kPreviewStops) 
 
   const Ended run = previewIn(board, directory);
   EXPECT_EQ(run.status, exitedWith(c.exitCode)) << dump(run.screen);
-  EXPECT_TRUE(showsText(run.screen, c.line)) << dump(run.screen);
+  EXPECT_TRUE(screenShows(run.screen, c.line)) << dump(run.screen);
   EXPECT_EQ(directoryState(board.path), before);
   EXPECT_TRUE(entries(preview).empty());
 }

@@ -53,21 +53,35 @@ inline ConfigRecord newSettings() {
   return config;
 }
 
-// skorv over the current directory, the title on a display in memory, no pause; its exit code.
-inline int runNight() {
+// skorv over the current directory, the title on a display in memory, no pause; its exit code,
+// and in `shown` what it sent to its console.
+inline int runNightShowing(std::string& shown) {
   ScriptedDevice device;
   Console console = makeConsole(device.device());
   gfx::MemoryDisplay display;
   gfx::Graphics graphics = makeTitleGraphics(console);
   gfx::attachMemoryDisplay(graphics, display);
-  return runSkorv(console, std::move(graphics));
+  const int exitCode = runSkorv(console, std::move(graphics));
+  shown = device.streamed;
+  return exitCode;
+}
+inline int runNight() {
+  std::string shown;
+  return runNightShowing(shown);
 }
 
-// install's E over the current directory; its exit code.
-inline int runInstallE() {
+// install's E over the current directory; its exit code, and in `shown` what it sent to its
+// console.
+inline int runInstallEShowing(std::string& shown) {
   ScriptedDevice device;
   Console console = makeConsole(device.device());
-  return writeSettings(console, newSettings()).exitCode;
+  const int exitCode = writeSettings(console, newSettings()).exitCode;
+  shown = device.streamed;
+  return exitCode;
+}
+inline int runInstallE() {
+  std::string shown;
+  return runInstallEShowing(shown);
 }
 
 // A disk in memory holding the files, synced; one like Windows' and FAT without unnamed files

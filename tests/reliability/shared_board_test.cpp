@@ -44,26 +44,6 @@ struct Night {
   std::string actedBefore;  // the primitive the act came just before
 };
 
-// install's E, what it wrote to the console in `shown`; its exit code.
-int runInstallEShowing(std::string& shown) {
-  ScriptedDevice device;
-  Console console = makeConsole(device.device());
-  const int exitCode = writeSettings(console, newSettings()).exitCode;
-  shown = device.streamed;
-  return exitCode;
-}
-
-int runNightShowing(std::string& shown) {
-  ScriptedDevice device;
-  Console console = makeConsole(device.device());
-  gfx::MemoryDisplay display;
-  gfx::Graphics graphics = makeTitleGraphics(console);
-  gfx::attachMemoryDisplay(graphics, display);
-  const int exitCode = runSkorv(console, std::move(graphics));
-  shown = device.streamed;
-  return exitCode;
-}
-
 // A disk the night runs on, and the other program's hands on it.
 struct Board {
   const char* what;

@@ -128,6 +128,12 @@ bool screenContains(const ScreenSnapshot& snap, std::string_view utf8Text) {
   return false;
 }
 
+bool screenShows(const ScreenSnapshot& snap, std::string_view utf8Text) {
+  std::string rows;
+  for (int row = 1; row <= kRows; ++row) rows += rowText(snap, row, Blanks::kKeep);
+  return rows.find(utf8Text) != std::string::npos;
+}
+
 std::string screenText(const ScreenSnapshot& snap) {
   std::string text;
   for (int row = 1; row <= kRows; ++row) text += rowText(snap, row) + '\n';

@@ -61,6 +61,8 @@ enum class Blanks { kKeep, kTrim };
 std::string rowText(const ScreenSnapshot& snap, int row, Blanks blanks = Blanks::kTrim);
 // True when some row holds the text.
 bool screenContains(const ScreenSnapshot& snap, std::string_view utf8);
+// True when the screen holds the text, wrapped at the screen's edge where it is longer than a row.
+bool screenShows(const ScreenSnapshot& snap, std::string_view utf8);
 // The rows with trailing blanks trimmed, joined by '\n', trailing empty rows dropped.
 std::string screenText(const ScreenSnapshot& snap);
 
