@@ -63,7 +63,7 @@ Night nightReplacedAt(const Board& board, const Image& before, const std::string
                       Program program = runNightShowing) {
   Night night;
   std::optional<ScratchDirectory> directory;
-  dos::MemoryDisk disk = diskWith(before, board.unnamedFiles);
+  dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = board.unnamedFiles, .anyOrder = false});
   if (!board.inMemory) {
     directory.emplace();
     putFiles(before);
@@ -230,7 +230,8 @@ TABLE_TEST(SharedBoardHeld, TheRunTouchesNothing, kHeld) {
     SCOPED_TRACE(board.what);
     Night night;
     if (board.inMemory) {
-      dos::MemoryDisk disk = diskWith(before, board.unnamedFiles);
+      dos::MemoryDisk disk =
+          diskWith(before, {.unnamedFiles = board.unnamedFiles, .anyOrder = false});
       disk.holdOpenElsewhere(c.held);
       {
         dos::UseFileSystem use(disk);
