@@ -132,6 +132,17 @@ void MemoryDisk::holdOpenElsewhere(const std::string& path) {
   heldElsewhere_.insert(nodeAt(placeOf(path))->inode);
 }
 
+void MemoryDisk::writeElsewhere(const std::string& path, size_t offset, const std::string& bytes,
+                                bool keepModifiedTime) {
+  Inode& inode = inodes_[nodeAt(placeOf(path))->inode];
+  if (inode.data.size() < offset + bytes.size()) inode.data.resize(offset + bytes.size(), '\0');
+  inode.data.replace(offset, bytes.size(), bytes);
+  inode.synced = inode.data;
+  const int64_t modified = inode.identity.modifiedNs;
+  touch(inode, true);
+  if (keepModifiedTime) inode.identity.modifiedNs = modified;
+}
+
 MemoryDisk::Image MemoryDisk::now() const {
   Image image;
   for (const auto& [path, directory] : directories_) {

@@ -83,6 +83,11 @@ class MemoryDisk final : public FileSystem {
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
   // A power cut keeps any subset of each directory's pending changes, not only a first part.
   void changesInAnyOrder() { anyOrder_ = true; }
+  // Another process writes `bytes` over the file of the path at `offset`, in place, and with
+  // `keepModifiedTime` puts its modification time back, as a DOS program may: only the change
+  // time then tells.
+  void writeElsewhere(const std::string& path, size_t offset, const std::string& bytes,
+                      bool keepModifiedTime);
   // Another process opens the file of the path and keeps it open: openAlone finds it held.
   void holdOpenElsewhere(const std::string& path);
   // The power goes once `primitives` primitives have been done; 0 never.
