@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/board_files.h"
 #include "common/config_record.h"
@@ -44,6 +45,25 @@ inline Image lastNight() {
           {kReinstatementReportName, "last night's reinstated\r\n"},
           {kPlainBulletinName, "last night's bulletin\r\n"},
           {kColourBulletinName, "last night's colour bulletin\r\n"}};
+}
+
+// The boards a rewriting night is walked on: last night's; the same with a leftover $$USER!.OLX
+// beside USER.OLX (a run cut after its swap: the backup of the night before last); and with the
+// backup set aside as $$USER!.OLX and no USER.OLX (a run stopped before its swap).
+struct NightBoard {
+  const char* what;
+  Image files;
+};
+
+inline std::vector<NightBoard> nightBoards() {
+  Image leftover = lastNight();
+  leftover[kAsideBackupUserFileName] = "the user file of the night before last";
+  Image aside = lastNight();
+  aside[kAsideBackupUserFileName] = aside.at(kBackupUserFileName);
+  aside.erase(kBackupUserFileName);
+  return {{"last night's board", lastNight()},
+          {"a leftover $$USER!.OLX beside USER.OLX", leftover},
+          {"the backup set aside, no USER.OLX", aside}};
 }
 
 // The settings install's E writes over those of lastNight.
@@ -214,10 +234,12 @@ inline std::string otherFileChanged(const Image& state, const Image& before,
   return {};
 }
 
-// What a night may change, on the board `before`: the user file, its backup and temporary, each
+// What a night may change, on the board `before`: the user file, its backup, the backup set
+// aside and the new user file's temporary, each
 // report and bulletin where its links lead and its temporary beside it.
 inline std::set<std::string> nightFiles(const Image& before) {
-  std::set<std::string> files = {kUserFileName, kBackupUserFileName, kTemporaryUserFileName};
+  std::set<std::string> files = {kUserFileName, kBackupUserFileName, kTemporaryUserFileName,
+                                 kAsideBackupUserFileName};
   for (const auto& [name, temporary] : kOutputs) {
     files.insert({endIn(before, name), besideEnd(before, name, temporary)});
   }
@@ -232,8 +254,10 @@ using WrongIn = std::function<std::string(const Image& state, const Image& befor
 // What is wrong with `state`, found after a night that began from `before` and that, run to its
 // end, leaves `after`; empty when nothing is. It holds when:
 // - the settings, and every file in any directory that is not the night's, are as they were;
-// - USER.CTL is the old file (the old backup still there or erased), or the new one with
-//   USER.OLX the old one, or between the renames USER.OLX the old one and $$USER!.CTL the new;
+// - the user file is at one of the steps of the swap: USER.CTL the old file with last night's
+//   backup as USER.OLX (a leftover $$USER!.OLX beside it as it was, or erased), or set aside as
+//   $$USER!.OLX; then USER.OLX the old file with the new one as $$USER!.CTL (no USER.CTL) or as
+//   USER.CTL, the backup set aside still there or, once the new file is in place, erased;
 // - before the swap every report and bulletin is last night's; after it, each is the new one, or
 //   last night's with its temporary the complete new one (the README's rename to finish);
 // - a run that reported success (`succeeded`) is the whole new night.
@@ -247,13 +271,23 @@ inline std::string nightWrongIn(const Image& found, const Image& before, const I
   }
   const auto users = fileIn(state, kUserFileName);
   const auto backup = fileIn(state, kBackupUserFileName);
+  const auto aside = fileIn(state, kAsideBackupUserFileName);
   const auto oldUsers = fileIn(before, kUserFileName);
+  const auto oldBackup = fileIn(before, kBackupUserFileName);
+  const auto oldAside = fileIn(before, kAsideBackupUserFileName);
+  // The backup the swap sets aside: last night's USER.OLX, else one a stopped run left aside.
+  const auto previous = oldBackup ? oldBackup : oldAside;
   bool swapped = false;
-  if (users == oldUsers && (!backup || backup == fileIn(before, kBackupUserFileName))) {
-    swapped = false;
+  if (users == oldUsers) {
+    const bool asBefore = backup == oldBackup && (aside == oldAside || (oldBackup && !aside));
+    const bool setAside = oldBackup && !backup && aside == oldBackup;
+    if (!asBefore && !setAside) {
+      return "USER.CTL is the old user file, but USER.OLX is neither last night's nor set aside";
+    }
   } else if (backup == oldUsers &&
              (users == fileIn(after, kUserFileName) ||
-              (!users && fileIn(state, kTemporaryUserFileName) == fileIn(after, kUserFileName)))) {
+              (!users && fileIn(state, kTemporaryUserFileName) == fileIn(after, kUserFileName))) &&
+             (aside == previous || (users && !aside))) {
     swapped = true;
   } else {
     return "USER.CTL is neither the old user file nor the new one with USER.OLX the old";
@@ -290,9 +324,10 @@ inline std::string settingsWrongIn(const Image& found, const Image& before, cons
 // What a run left of its own after a stop that let it clean up (neither a kill nor a power cut),
 // a run that began from `before` and, run to its end, leaves `after`; empty when nothing is. Every
 // file, in any directory, that neither holds is a temporary left, except what the README has the
-// operator finish: between the renames of the swap, no USER.CTL and $$USER!.CTL the complete new
-// user file; from then on (the swap finished or to be finished by hand) the complete new report
-// or bulletin beside last night's.
+// operator finish: last night's backup set aside as $$USER!.OLX (before the first rename with no
+// USER.OLX, or after it); between the renames of the swap, no USER.CTL and $$USER!.CTL the
+// complete new user file; from then on (the swap finished or to be finished by hand) the complete
+// new report or bulletin beside last night's.
 inline std::string leftoverIn(const Image& found, const Image& before, const Image& after) {
   const Image state = withoutLockFile(found);
   const auto newUsers = fileIn(after, kUserFileName);
@@ -302,6 +337,16 @@ inline std::string leftoverIn(const Image& found, const Image& before, const Ima
                        (fileIn(state, kUserFileName) == newUsers || between);
   std::set<std::string> finishing;
   if (between) finishing.insert(kTemporaryUserFileName);
+  // Last night's backup set aside: the README's rows with no USER.OLX before the first rename,
+  // and with any after it.
+  const auto previous = before.count(kBackupUserFileName) != 0
+                            ? fileIn(before, kBackupUserFileName)
+                            : fileIn(before, kAsideBackupUserFileName);
+  if (previous && fileIn(state, kAsideBackupUserFileName) == previous &&
+      (!fileIn(state, kBackupUserFileName) ||
+       fileIn(state, kUserFileName) != fileIn(before, kUserFileName))) {
+    finishing.insert(kAsideBackupUserFileName);
+  }
   for (const auto& [name, temporary] : kOutputs) {
     const std::string path = besideEnd(before, name, temporary);
     if (swapped && fileIn(state, path) == fileIn(after, name)) finishing.insert(path);

@@ -68,7 +68,10 @@ void cutOnEveryDisk(const Image& before, const std::function<int()>& program,
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
-  cutOnEveryDisk(lastNight(), runNight, nightWrongIn);
+  for (const NightBoard& board : nightBoards()) {
+    SCOPED_TRACE(board.what);
+    cutOnEveryDisk(board.files, runNight, nightWrongIn);
+  }
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {

@@ -579,6 +579,18 @@ Error MemoryDisk::rename(const std::string& from, const std::string& to, bool re
   return kOk;
 }
 
+// A file another process holds open (holdOpenElsewhere) is held as a program holds it that does
+// not share its deletion; a link is looked at itself.
+Error MemoryDisk::checkRemovable(const std::string& entry) {
+  if (!powered()) return kDriveNotReady;
+  const Place place = placeOf(entry);
+  if (directoryOf(place) == nullptr) return kPathNotFound;
+  const Node* node = nodeAt(place);
+  if (node == nullptr) return kFileNotFound;
+  if (!node->link.empty()) return kAccessDenied;
+  return heldElsewhere_.count(node->inode) != 0 ? kFileInUse : kOk;
+}
+
 Error MemoryDisk::syncDirectory(const std::string& path) {
   if (!powered()) return kDriveNotReady;
   const auto found = directories_.find(plainDirectory(path));

@@ -88,7 +88,8 @@ class MemoryDisk final : public FileSystem {
   // time then tells.
   void writeElsewhere(const std::string& path, size_t offset, const std::string& bytes,
                       bool keepModifiedTime);
-  // Another process opens the file of the path and keeps it open: openAlone finds it held.
+  // Another process opens the file of the path and keeps it open, not sharing its deletion:
+  // openAlone and checkRemovable find it held.
   void holdOpenElsewhere(const std::string& path);
   // The power goes once `primitives` primitives have been done; 0 never.
   void cutPowerAfter(size_t primitives) { cutAfter_ = primitives; }
@@ -124,6 +125,7 @@ class MemoryDisk final : public FileSystem {
   Error renameOpen(int handle, const std::string& from, const std::string& to,
                    bool replacing) override;
   Error removeOpen(int handle, const std::string& entry) override;
+  Error checkRemovable(const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;
