@@ -238,6 +238,9 @@ TEST(NightCommit, AnErrorReadingTheUserFilesStateIsNoChange) {
       EXPECT_EQ(night.shown.find(kUserFileChangedLine), std::string::npos);
       if (night.shown.find("Runtime error 162 at open USER.CTL.") != std::string::npos) {
         ++atTheCheck;
+        // Stopped before the first rename: the board as it was.
+        EXPECT_EQ(night.left, n.board)
+            << whole.primitives[call - 1] << " (primitive " << call << ")";
       }
     }
     EXPECT_GT(atTheCheck, 0u);
