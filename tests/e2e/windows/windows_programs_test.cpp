@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/fault_board.h"
 #include "tests/support/harness/no_terminal.h"
@@ -135,6 +136,47 @@ TEST_F(WindowsPrograms, ARewritingRunLeavesTheSameFilesAndScreen) {
   expectAlike(runs);
   EXPECT_EQ(runs.windowsFiles.at(kUserFile), b.newUsers);
   EXPECT_EQ(runs.windowsFiles.at(kBackup), b.users);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+// A board whose files are spelled otherwise than the program spells them: every file the run
+// puts in place of another keeps that one's spelling, and a first backup takes the user file's.
+struct SpelledBoard : test_support::NamedCase {
+  const char* userFile;
+  const char* backup;  // last night's, or nullptr for none
+  std::vector<std::string> after;
+};
+
+const SpelledBoard kSpelledBoards[] = {
+    {"LowerCase",
+     "user.ctl",
+     "user.olx",
+     {"SKORV.cfg", "skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt", "user.ctl", "user.olx"}},
+    {"MixedCaseWithoutABackup",
+     "User.Ctl",
+     nullptr,
+     {"SKORV.cfg", "User.Ctl", "User.Olx", "skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt"}},
+};
+
+TABLE_TEST_F(WindowsPrograms, WindowsSpelledBoard, KeepsEveryNamesSpellingAsOnLinux,
+             kSpelledBoards) {
+  const SpelledBoard& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  const SideBySide runs = runSkorvOnBoth([&](const BoardDir& board) {
+    writeFile(board, "SKORV.cfg", b.config);
+    writeFile(board, c.userFile, b.users);
+    if (c.backup != nullptr) writeFile(board, c.backup, b.oldBackup);
+    // Last night's outputs, which the run replaces.
+    for (const char* name : {"skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt"}) {
+      writeFile(board, name, "last night's");
+    }
+  });
+  EXPECT_EQ(runs.linux.status, exitedWith(0));
+  expectAlike(runs);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : runs.windowsFiles) names.push_back(name);
+  ASSERT_EQ(names, c.after);
+  EXPECT_EQ(runs.windowsFiles.at(c.userFile), b.newUsers);
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
 
@@ -349,10 +391,12 @@ TEST_F(WindowsPrograms, CtrlCAtTheTitleEndsWith255AndKeepsTheFiles) {
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
-// The setup program with E on a board without a settings file, and on one whose file is
-// read-only (shown as missing; the write stops with 5 and the file stays).
+// The setup program with E on a board without a settings file, on one whose file is read-only
+// (shown as missing; the write stops with 5 and the file stays), and on one whose file is spelled
+// in lower case (the new one keeps that spelling).
 struct InstallCase {
   const char* name;
+  const char* settingsFile;  // as the board spells it, or nullptr for none
   bool readOnlySettings;
   int exitCode;
 };
@@ -362,8 +406,9 @@ void PrintTo(const InstallCase& c, std::ostream* os) {
 }
 
 const InstallCase kInstallCases[] = {
-    {"NoSettingsFile", false, 0},
-    {"ReadOnlySettingsFile", true, 5},
+    {"NoSettingsFile", nullptr, false, 0},
+    {"ReadOnlySettingsFile", "SKORV.cfg", true, 5},
+    {"LowerCaseSettingsFile", "skorv.cfg", false, 0},
 };
 
 // Where the menu leaves the cursor for the option key.
@@ -379,10 +424,8 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
   SideBySide runs;
   for (int side = 0; side < 2; ++side) {
     BoardDir board;
-    if (c.readOnlySettings) {
-      writeFile(board, "SKORV.cfg", oldSettings);
-      makeReadOnly(board, "SKORV.cfg");
-    }
+    if (c.settingsFile != nullptr) writeFile(board, c.settingsFile, oldSettings);
+    if (c.readOnlySettings) makeReadOnly(board, c.settingsFile);
     PtyStart start =
         startPty(side == 0 ? linuxProgram("install", board) : windowsProgram("install", board));
     ASSERT_TRUE(start.session) << start.error;
@@ -406,11 +449,13 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
   EXPECT_TRUE(sameScreen(menus[0], menus[1]));
   EXPECT_EQ(runs.linux.status, exitedWith(c.exitCode));
   expectAlike(runs);
-  ASSERT_EQ(runs.windowsFiles.count("SKORV.cfg"), 1u);
+  const std::string settings = c.settingsFile != nullptr ? c.settingsFile : "SKORV.cfg";
+  ASSERT_EQ(runs.windowsFiles.size(), 1u);
+  ASSERT_EQ(runs.windowsFiles.count(settings), 1u);
   if (c.readOnlySettings) {
-    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg"), oldSettings);
+    EXPECT_EQ(runs.windowsFiles.at(settings), oldSettings);
   } else {
-    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg")->size(), 39u);
+    EXPECT_EQ(runs.windowsFiles.at(settings)->size(), 39u);
   }
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
