@@ -121,5 +121,11 @@ TEST_F(DosDirectory, SyncDirectorySucceeds) {
   EXPECT_EQ(syncDirectory(), kOk);
 }
 
+// A sync that cannot reach its directory says so: it is never taken for one done.
+TEST_F(DosDirectory, SyncOfAMissingDirectoryIsNotFound) {
+  EXPECT_EQ(syncDirectory("MISSING"), kFileNotFound);
+  EXPECT_EQ(listing(), Names{});
+}
+
 }  // namespace
 }  // namespace dos

@@ -230,6 +230,56 @@ TEST_F(WindowsPrograms, AUserFileThatIsASymbolicLinkIsNotReplacedAsOnLinux) {
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
 
+// wine makes Windows' flushes (FlushFileBuffers) fsyncs of the files and directories flushed:
+// under strace, those of one path of the board fail. The first sync of the board directory comes
+// once the night is in place: the run stops there, as the Linux program does. The old user file
+// renamed to the backup is never flushed: a flush of it that failed after the rename would have
+// the rename taken for one not done, and the new user file discarded. The user file stays whole.
+struct FlushFault : test_support::NamedCase {
+  const char* path;  // in the board, "" for the board directory itself
+  const char* when;  // which of its fsyncs fail, as strace counts them
+  const char* stop;  // where the run stops, or nullptr: it completes
+};
+
+const FlushFault kFlushFaults[] = {
+    {"TheBoardDirectory", "", "1", " at sync directory."},
+    {"TheRenamedUserFile", kBackup, "1+", nullptr},
+};
+
+TABLE_TEST_F(WindowsPrograms, WindowsFailedFlush, LeavesTheUserFileWhole, kFlushFaults) {
+  const FlushFault& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  const ChildOptions wine = windowsProgram("skorv", board);
+  ChildOptions traced = wine;
+  traced.program = "/usr/bin/strace";
+  traced.arguments = {"-f",
+                      "-o",
+                      "/dev/null",
+                      "-P",
+                      (fs::canonical(board.path) / c.path).string(),
+                      "-e",
+                      "trace=fsync",
+                      "-e",
+                      std::string("inject=fsync:error=EIO:when=") + c.when,
+                      wine.program.string()};
+  traced.arguments.insert(traced.arguments.end(), wine.arguments.begin(), wine.arguments.end());
+  const Ended end = runToEnd(traced);
+  ASSERT_EQ(end.status.kind, ExitStatus::Kind::kExited) << describe(end.status);
+  if (c.stop == nullptr) {
+    EXPECT_EQ(end.status, exitedWith(0)) << dump(end.screen);
+  } else {
+    // A device error, as wine gives EIO.
+    EXPECT_GE(end.status.value, 150) << dump(end.screen);
+    EXPECT_LE(end.status.value, 162) << dump(end.screen);
+    const int row = runtimeErrorRow(end.screen, end.status.value);
+    ASSERT_NE(row, 0) << dump(end.screen);
+    EXPECT_NE(rowText(end.screen, row).find(c.stop), std::string::npos) << dump(end.screen);
+  }
+  EXPECT_TRUE(userFileIsWhole(board, b));
+}
+
 // A drive letter of wine's mapped to the board directory, as SUBST or a mapped drive gives one on
 // Windows: the board is the root of drive M:, whose path ends with its separator. Removed at the
 // end.
