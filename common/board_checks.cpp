@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_files.h"
 #include "platform/dos/board_account.h"
 #include "platform/dos/dos_entries.h"
 
@@ -104,6 +105,15 @@ Outcome refuseLinkedFile(Console& console, std::string_view name) {
   std::string line(name);
   line += " is a symbolic link: it is not replaced, nothing was changed";
   return stopWithLine(console, line, kExitLinkedFile);
+}
+
+Outcome refuseHeldFile(Console& console, std::string_view name) {
+  // A node of the board is what holds the user file open.
+  const std::string line =
+      name == kUserFileName
+          ? std::string("USER.CTL is open in another program (a board node?): nothing was replaced")
+          : std::string(name) + " is open in another program: nothing was replaced";
+  return stopWithLine(console, line, kExitUserFileInUse);
 }
 
 Outcome refuseOwnerNotKept(Console& console, const dos::Replacement& replacement) {

@@ -53,6 +53,12 @@ Outcome refuseAmbiguousNames(Console& console, const std::vector<std::string_vie
 // link: it is not replaced, nothing was changed" and exit 78.
 Outcome refuseLinkedFile(Console& console, std::string_view name);
 
+// The stop for a file that another program has open so that the night's commit could not replace
+// or erase it (nothing was renamed): "SKORV.RPT is open in another program: nothing was
+// replaced", for USER.CTL "USER.CTL is open in another program (a board node?): nothing was
+// replaced"; exit 79.
+Outcome refuseHeldFile(Console& console, std::string_view name);
+
 // The stop for a replacement whose new file cannot keep the owner and group of the file it
 // replaces (dos::kOwnerNotKept): "The new USER.CTL cannot keep its owner (user 1000, group 1000):
 // nothing was done" and exit 71.

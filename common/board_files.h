@@ -10,6 +10,9 @@ inline constexpr char kSettingsTempName[] = "SKORV.$$$";  // install's new file 
 inline constexpr char kUserFileName[] = "USER.CTL";
 inline constexpr char kTemporaryUserFileName[] = "$$USER!.CTL";  // the new user file
 inline constexpr char kBackupUserFileName[] = "USER.OLX";
+// The backup of the night before, set aside while a run swaps the user file; erased once the new
+// user file is in place.
+inline constexpr char kAsideBackupUserFileName[] = "$$USER!.OLX";
 inline constexpr char kViolationReportName[] = "SKORV.RPT";
 inline constexpr char kReinstatementReportName[] = "SKORVOFF.RPT";
 inline constexpr char kPlainBulletinName[] = "SKORV.bbs";

@@ -15,10 +15,11 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/failure_reasons.h"
 #include "platform/dos/file_failure.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/dos/file_system.h"
+#include "platform/dos/replacement_commit.h"
 #include "platform/screen/text_colours.h"
 #include "ratio/ratio_evaluation.h"
-#include "ratio/user_file_replacement.h"
 #include "title/title_screen.h"
 
 namespace skorv {
@@ -41,11 +42,13 @@ struct RunContext {
   dos::DirectoryLock boardLock;  // held from start-up to exit: one run at a time
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;                      // the current record, reused from record to record
-  bool rewriteActive = false;           // either automatic mode is on: the user file is rewritten
-  gfx::Graphics graphics;               // the graphics facility, not open until the title
-  Bulletins bulletins;                  // open while createBulletin is on
-  TemporaryUserFile temporaryUserFile;  // the new user file, open while rewriteActive
+  UserRecord user;             // the current record, reused from record to record
+  bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
+  gfx::Graphics graphics;      // the graphics facility, not open until the title
+  Bulletins bulletins;         // open while createBulletin is on
+  // The new user file, open while rewriteActive: written as "$$USER!.CTL", or where the file
+  // system allows without a name until it is complete. `oldKept` once USER.CTL is USER.OLX.
+  dos::Replacement temporaryUserFile;
   RepeatedLine progress = recordProgressLine();
   Reports reports;
   // USER.CTL, USER.OLX and SKORV.CFG: no output file may be one of them under another name.
@@ -83,17 +86,22 @@ Outcome loadConfiguration(RunContext& run) {
 }
 
 // Why USER.CTL could not be opened, for the log: a run stopped between the two renames of its
-// swap (no USER.CTL, USER.OLX the old file and $$USER!.CTL the complete new one, as long as it)
-// is named as such, with what finishes it.
+// swap (no USER.CTL, USER.OLX the old file and $$USER!.CTL the complete new one, as long as it;
+// the backup before it perhaps set aside as $$USER!.OLX) is named as such, with what finishes it.
 std::string whyNoUserFile(dos::Error error) {
   dos::FileIdentity backup;
   dos::FileIdentity made;
   if (error == dos::kFileNotFound && dos::identityOf(kBackupUserFileName, backup) == dos::kOk &&
       dos::identityOf(kTemporaryUserFileName, made) == dos::kOk && backup.size == made.size &&
       made.size > 0) {
-    return "USER.CTL is missing: a run was stopped between the renames of its swap, USER.OLX is "
-           "the old user file and $$USER!.CTL the new one; mv -- '$$USER!.CTL' USER.CTL finishes "
-           "it (mv USER.OLX USER.CTL undoes it)";
+    dos::FileIdentity aside;
+    const bool asideToo = dos::identityOf(kAsideBackupUserFileName, aside) == dos::kOk;
+    return std::string(
+               "USER.CTL is missing: a run was stopped between the renames of its swap, "
+               "USER.OLX is the old user file and $$USER!.CTL the new one; mv -- "
+               "'$$USER!.CTL' USER.CTL finishes it") +
+           (asideToo ? " (mv USER.OLX USER.CTL and mv -- '$$USER!.OLX' USER.OLX undo it)"
+                     : " (mv USER.OLX USER.CTL undoes it)");
   }
   return "USER.CTL: " + dos::openFailureReason(kUserFileName, error);
 }
@@ -112,8 +120,11 @@ Outcome openUserFile(RunContext& run) {
     return refuseLinkedFile(run.console, kUserFileName);
   }
   run.guardedFiles.push_back(run.userFile.identity);
-  if (dos::FileIdentity backup; dos::identityOf(kBackupUserFileName, backup) == dos::kOk) {
-    run.guardedFiles.push_back(backup);
+  // The backup, and the one before it where a stopped run left it set aside.
+  for (const char* backupName : {kBackupUserFileName, kAsideBackupUserFileName}) {
+    if (dos::FileIdentity backup; dos::identityOf(backupName, backup) == dos::kOk) {
+      run.guardedFiles.push_back(backup);
+    }
   }
   return Outcome::proceed();
 }
@@ -127,17 +138,26 @@ Outcome refuseAmbiguousRunNames(RunContext& run) {
     names.insert(names.end(), {kPlainBulletinName, kColourBulletinName, kTemporaryPlainBulletinName,
                                kTemporaryColourBulletinName});
   }
-  if (run.rewriteActive) names.insert(names.end(), {kTemporaryUserFileName, kBackupUserFileName});
+  if (run.rewriteActive) {
+    names.insert(names.end(),
+                 {kTemporaryUserFileName, kBackupUserFileName, kAsideBackupUserFileName});
+  }
   return refuseAmbiguousNames(run.console, names);
 }
 
-// The new user file, and the line that says the rewriting mode is on. One that cannot be created:
-// the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1; one that cannot keep
-// USER.CTL's owner, and a leftover that another program has open (another run's), their own
-// stops.
+// The new user file ("$$USER!.CTL" made anew beside USER.CTL, with its owner, group and mode, a
+// leftover removed first), and the line that says the rewriting mode is on. One that cannot be
+// created: the "Unable to OPEN" line (it names USER.CTL all the same) and exit code 1; one that
+// cannot keep USER.CTL's owner, and a leftover that another program has open (another run's),
+// their own stops. A preview makes it in its directory.
 Outcome openTemporaryUserFile(RunContext& run) {
   const dos::Error e =
-      createTemporaryUserFile(run.temporaryUserFile, run.userFile.identity, run.previewDirectory);
+      dos::beginReplacement(run.temporaryUserFile, kUserFileName, kTemporaryUserFileName,
+                            {.guarded = {},
+                             .openedAs = &run.userFile.identity,
+                             .unnamedWhereAble = true,
+                             .into = run.previewDirectory});
+  if (e == dos::kOk) run.temporaryUserFile.file.name = kTemporaryUserFileName;
   if (e == dos::kOwnerNotKept) return refuseOwnerNotKept(run.console, run.temporaryUserFile);
   if (e == dos::kFileInUse) {
     return stopOn(run.console, dos::beginFailure(e, kUserFileName, kTemporaryUserFileName));
@@ -308,7 +328,8 @@ Outcome processRecord(RunContext& run) {
   if (Outcome o = breakOutcome(run.console); o.stops()) return o;
   if (run.user.accessLevel != verdict.level) ++run.counts.changed;
   run.user.accessLevel = verdict.level;
-  return stopOn(run.console, writeRecord(run.temporaryUserFile, run.user));
+  return stopOn(run.console, dos::failureOf(writeUser(run.temporaryUserFile.file, run.user),
+                                            "write", run.temporaryUserFile.file));
 }
 
 Outcome recordLoop(RunContext& run) {
@@ -327,78 +348,12 @@ std::vector<dos::Replacement*> newOutputs(RunContext& run) {
   return outputs;
 }
 
-// The new reports and bulletins take the place of last night's, then every directory a name
-// changed in is put on the disk.
-Outcome putOutputsInPlace(RunContext& run) {
-  const std::vector<dos::Replacement*> outputs = newOutputs(run);
-  for (dos::Replacement* output : outputs) {
-    if (Outcome o = stopOn(run.console, dos::putInPlace(*output)); o.stops()) return o;
-  }
-  std::vector<std::string> directories = {"."};
-  for (const dos::Replacement* output : outputs) {
-    if (std::find(directories.begin(), directories.end(), output->directory) == directories.end()) {
-      directories.push_back(output->directory);
-    }
-  }
-  for (const std::string& directory : directories) {
-    if (Outcome o =
-            stopOn(run.console, dos::failureOf(dos::syncDirectory(directory), "sync", "directory"));
-        o.stops()) {
-      return o;
-    }
-  }
-  return Outcome::proceed();
-}
-
-// Before the first rename: every new report and bulletin is still the file this run wrote.
-Outcome checkOutputsOwn(RunContext& run) {
-  for (const dos::Replacement* output : newOutputs(run)) {
-    if (!dos::stillUnderItsName(*output)) {
-      return stopOn(run.console, dos::failureOf(dos::kNotOwnFile, "rename", output->temporaryName));
-    }
-  }
-  return Outcome::proceed();
-}
-
-// The user file's swap. A USER.CTL that the board changed meanwhile, or that another program (a
-// board node) has open, is kept: nothing is renamed, the line says so, exit 76 or 79 (the new
-// files are dropped at the stop).
-// The stop for a USER.CTL that a node changed during the run, or holds open at the swap.
-Outcome refuseUserFileSwap(RunContext& run, bool inUse) {
-  writeLine(run.console, inUse ? "USER.CTL is open in another program (a board "
-                                 "node?): nothing was replaced"
-                               : "USER.CTL changed during the run: nothing was replaced");
+// The stop for a USER.CTL that a node changed during the run: nothing is renamed, the line says
+// so, exit 76 (the new files are dropped at the stop).
+Outcome refuseChangedUserFile(RunContext& run) {
+  writeLine(run.console, "USER.CTL changed during the run: nothing was replaced");
   if (Outcome o = breakOutcome(run.console); o.stops()) return o;
-  return Outcome::exit(inUse ? kExitUserFileInUse : kExitUserFileChanged);
-}
-
-Outcome swapUserFile(RunContext& run) {
-  const SwapEnd end = replaceUserFile(run.temporaryUserFile, run.userFile);
-  if (end.userFileChanged || end.userFileInUse) return refuseUserFileSwap(run, end.userFileInUse);
-  return stopOn(run.console, end.failure);
-}
-
-// USER.CTL unchanged since the run opened it: a node's change meanwhile would have been lost.
-bool userFileAsRead(const RunContext& run) {
-  dos::FileIdentity now;
-  return dos::identityOf(kUserFileName, now) == dos::kOk &&
-         dos::unchangedSince(now, run.userFile.identity);
-}
-
-// A preview's new user file takes the name USER.CTL in the preview's directory, once USER.CTL is
-// found unchanged as the real run would check it.
-Outcome previewUserFile(RunContext& run) {
-  if (!userFileAsRead(run)) return refuseUserFileSwap(run, false);
-  return stopOn(run.console, dos::putInPlace(run.temporaryUserFile));
-}
-
-// A rewriting night that changed no level: its new user file is dropped, USER.CTL and USER.OLX
-// stay. A USER.CTL that a node changed meanwhile still stops the run, as at the swap: the
-// reports would describe a file that is no longer there.
-Outcome keepUserFile(RunContext& run) {
-  if (!userFileAsRead(run)) return refuseUserFileSwap(run, false);
-  discardTemporaryUserFile(run.temporaryUserFile);
-  return Outcome::proceed();
+  return Outcome::exit(kExitUserFileChanged);
 }
 
 // True when the run's new user file is to take the place of USER.CTL: a rewriting run that
@@ -407,10 +362,33 @@ bool replacesUserFile(const RunContext& run) {
   return run.rewriteActive && run.counts.changed > 0;
 }
 
-// Every new file is written and on the disk before any name changes. The user file is swapped
-// first: the swap has the checks that may refuse it (a USER.CTL changed meanwhile, a USER.OLX that
-// cannot go), and a run refused there leaves last night's reports and bulletins. Then the new
-// reports and bulletins take their places.
+// The night's commit (dos::commitReplacements): the new user file swapped for USER.CTL, which is
+// kept as USER.OLX, then the new reports and bulletins in place of last night's. A preview's new
+// user file is one more plain replacement, into its directory. A rewriting night that changed no
+// level leaves USER.CTL, and so last night's backup USER.OLX, as they are: a second run on one
+// night must not put a copy of USER.CTL in the place of the only backup; its new user file is
+// dropped. Every rewriting night checks first that USER.CTL is as the run read it: the reports
+// would describe a file that is no longer there.
+Outcome commitNight(RunContext& run) {
+  const bool preview = !run.previewDirectory.empty();
+  std::vector<dos::Replacement*> others = newOutputs(run);
+  if (preview && run.rewriteActive) others.insert(others.begin(), &run.temporaryUserFile);
+  const bool swapping = !preview && replacesUserFile(run);
+  const dos::CommitEnd end =
+      dos::commitReplacements({.readName = kUserFileName,
+                               .readAs = run.rewriteActive ? &run.userFile.identity : nullptr,
+                               .keeping = swapping ? &run.temporaryUserFile : nullptr,
+                               .backupName = kBackupUserFileName,
+                               .asideName = kAsideBackupUserFileName,
+                               .others = others});
+  if (end.readChanged) return refuseChangedUserFile(run);
+  if (!end.held.empty()) return refuseHeldFile(run.console, end.held);
+  if (Outcome o = stopOn(run.console, end.failure); o.stops()) return o;
+  if (run.rewriteActive && !swapping && !preview) dos::discardReplacement(run.temporaryUserFile);
+  return Outcome::proceed();
+}
+
+// Every new file is written and on the disk before any name changes; then the night's commit.
 Outcome shutDown(RunContext& run) {
   if (isTrue(run.config.createBulletin)) {
     if (Outcome o = stopOn(run.console, closeBulletins(run.bulletins)); o.stops()) return o;
@@ -419,7 +397,7 @@ Outcome shutDown(RunContext& run) {
     return failedOperation(run.console, e, "close", kUserFileName);
   }
   if (run.rewriteActive) {
-    if (Outcome o = stopOn(run.console, closeTemporaryUserFile(run.temporaryUserFile)); o.stops()) {
+    if (Outcome o = stopOn(run.console, dos::finishWriting(run.temporaryUserFile)); o.stops()) {
       return o;
     }
   }
@@ -429,20 +407,7 @@ Outcome shutDown(RunContext& run) {
   if (run.previewDirectory.empty()) {
     if (Outcome o = proveBoardLock(run.console, run.boardLock); o.stops()) return o;
   }
-  if (Outcome o = checkOutputsOwn(run); o.stops()) return o;
-  // A night that changes no level leaves USER.CTL, and so last night's backup USER.OLX, as they
-  // are: a second run on one night must not put a copy of USER.CTL in the place of the only
-  // backup.
-  if (!run.previewDirectory.empty()) {
-    if (run.rewriteActive) {
-      if (Outcome o = previewUserFile(run); o.stops()) return o;
-    }
-  } else if (replacesUserFile(run)) {
-    if (Outcome o = swapUserFile(run); o.stops()) return o;
-  } else if (run.rewriteActive) {
-    if (Outcome o = keepUserFile(run); o.stops()) return o;
-  }
-  if (Outcome o = putOutputsInPlace(run); o.stops()) return o;
+  if (Outcome o = commitNight(run); o.stops()) return o;
   restoreNormalAttribute(run.console);
   clearWindow(run.console);
   writeLine(run.console, "SKORV NOW COMPLETE");
@@ -454,7 +419,7 @@ Outcome shutDown(RunContext& run) {
 // already, when they are the record of what this run changed and stay for the operator.
 void dropUnplacedFiles(RunContext& run) {
   if (run.temporaryUserFile.oldKept) return;
-  discardTemporaryUserFile(run.temporaryUserFile);
+  dos::discardReplacement(run.temporaryUserFile);
   for (dos::Replacement* output : newOutputs(run)) dos::discardReplacement(*output);
 }
 

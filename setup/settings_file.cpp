@@ -1,12 +1,15 @@
 #include "setup/settings_file.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/board_checks.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_failure.h"
 #include "platform/dos/file_replacement.h"
+#include "platform/dos/replacement_commit.h"
 
 namespace skorv {
 namespace {
@@ -21,13 +24,14 @@ dos::FileFailure checkCreatable(dos::File& existing) {
   return dos::failureOf(dos::close(existing), "create", kSettingsFileName);
 }
 
-// The record in the temporary file beside "SKORV.cfg", on the disk, and renamed over it once the
-// board's lock is proven still this run's (`lockLost` when it is not); the directory on the disk
-// after. A failure or a lost lock before the rename removes the temporary file again; a failure
-// of that removal is not reported over the first one. `settings` is the replacement, which names
-// the owner a new file could not keep.
+// The record in the temporary file beside "SKORV.cfg", on the disk, and put in place by the
+// night's commit (renamed over it, the directory synced after) once the board's lock is proven
+// still this run's (`lockLost` when it is not). A failure, a file another program holds (`held`)
+// or a lost lock before the rename removes the temporary file again; a failure of that removal
+// is not reported over the first one. `settings` is the replacement, which names the owner a new
+// file could not keep.
 dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::DirectoryLock& lock,
-                                 dos::Replacement& settings, bool& lockLost) {
+                                 dos::Replacement& settings, bool& lockLost, std::string& held) {
   if (dos::Error e = dos::beginReplacement(settings, kSettingsFileName, kSettingsTempName);
       e != dos::kOk) {
     return dos::beginFailure(e, kSettingsTempName, kSettingsTempName);
@@ -38,13 +42,13 @@ dos::FileFailure replaceSettings(const ConfigRecord& config, const dos::Director
   if (!failure.failed()) failure = dos::finishWriting(settings);
   lockLost = !failure.failed() && !dos::lockStillHeld(lock);
   if (!failure.failed() && !lockLost) {
-    failure = dos::putInPlace(settings);
+    dos::Replacement* const replaced[] = {&settings};
+    dos::CommitEnd end = dos::commitReplacements({.others = replaced});
+    failure = std::move(end.failure);
+    held = std::move(end.held);
   }
-  if (failure.failed() || lockLost) {
-    dos::discardReplacement(settings);
-    return failure;
-  }
-  return dos::failureOf(dos::syncDirectory(settings.directory), "sync", "directory");
+  if (failure.failed() || lockLost || !held.empty()) dos::discardReplacement(settings);
+  return failure;
 }
 
 }  // namespace
@@ -78,9 +82,11 @@ Outcome writeSettings(Console& console, const ConfigRecord& config) {
   }
   dos::Replacement settings;
   bool lockLost = false;
-  if (!failure.failed()) failure = replaceSettings(config, boardLock, settings, lockLost);
+  std::string held;
+  if (!failure.failed()) failure = replaceSettings(config, boardLock, settings, lockLost, held);
   if (failure.error == dos::kOwnerNotKept) return refuseOwnerNotKept(console, settings);
   if (lockLost) return refuseLostLock(console);
+  if (!held.empty()) return refuseHeldFile(console, held);
   if (Outcome o = stopOn(console, failure); o.stops()) return o;
   setWindow(console, 1, 1, 80, 25);
   moveCursor(console, 1, 23);

@@ -233,6 +233,11 @@ void reserveSpace(File& file, uint64_t bytes);
 
 // Removes the file. Missing: 2; read-only: 5.
 [[nodiscard]] Error erase(std::string_view name);
+// Tells whether the file the DOS name means (or the entry of a path), a link not followed, could
+// be erased or replaced by a rename now, changing nothing: kOk; missing 2; a directory, a link or
+// any other entry that is no regular file, or a read-only file: 5; another program has it open
+// without sharing its deletion (where the system can tell: Windows): kFileInUse.
+[[nodiscard]] Error checkRemovable(std::string_view name);
 // Renames without ever replacing: a present target (in any case) is 5, a missing source 2.
 [[nodiscard]] Error renameNoReplace(std::string_view from, std::string_view to);
 // Renames `from` onto `to` in one step, replacing `to` if it exists; the entry keeps the spelling

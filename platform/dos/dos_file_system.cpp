@@ -199,6 +199,21 @@ Error erase(std::string_view name) {
   return fileSystem().removeEntry(entry);
 }
 
+Error checkRemovable(std::string_view name) {
+  const std::string entry = resolveName(name);
+  EntryStatus status;
+  if (const Error e = fileSystem().lookUp(entry, false, status); e != kOk) return e;
+  if (status.kind != EntryKind::kRegular) {
+    noteRuleRefusal("it is a directory, a link or another file that is no regular one");
+    return kAccessDenied;
+  }
+  if (isReadOnly(status.identity)) {
+    noteRuleRefusal("it is read-only: it has no write permission bit");
+    return kAccessDenied;
+  }
+  return fileSystem().checkRemovable(entry);
+}
+
 namespace {
 
 // Renames without ever replacing: a present target in any case fails (5), unless the only entry of

@@ -72,19 +72,6 @@ void writeUnnamedWhereAble(Replacement& replacement, bool exists, const FileIden
   replacement.file = std::move(unnamed);
 }
 
-// Erases the previous backup when it can be opened, and gives its entry. One that cannot be
-// opened (a symbolic link is not opened) stays, and the rename onto its name fails.
-FileFailure eraseOldBackup(std::string_view backupName, std::string& oldEntry) {
-  File backup;
-  if (openForReading(backup, backupName) != kOk) return {};
-  const bool linked = backup.throughLink;
-  std::string entry = backup.entry;
-  if (const Error e = close(backup); e != kOk) return failureOf(e, "close", backupName);
-  if (linked) return {};
-  oldEntry = std::move(entry);
-  return failureOf(erase(oldEntry), "erase", backupName);
-}
-
 }  // namespace
 
 Error beginReplacement(Replacement& replacement, std::string_view name,
@@ -170,51 +157,6 @@ FileFailure putInPlace(Replacement& replacement) {
   replacement.temporary.clear();
   if (replacement.file.fd < 0) return {};
   return failureOf(close(replacement.file), "close", replacement.file);
-}
-
-KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view backupName,
-                                 const FileIdentity& openedAs) {
-  File& file = replacement.file;
-  // Every check before the first rename: the new file still under its name, the old one open in
-  // no other program and as the run read it. Held alone, the old file stays so through the
-  // renames: a program that opens it meanwhile waits until they are done.
-  if (!stillUnderItsName(replacement)) return {stepFailure(kNotOwnFile, "rename", replacement)};
-  File old;
-  LockResult alone = LockResult::kUnsupported;
-  if (const Error e = openAlone(old, replacement.target, alone); e != kOk) {
-    if (e == kFileInUse) {
-      // Changed as well: that says more.
-      FileIdentity now;
-      const bool changed =
-          identityOf(replacement.target, now) != kOk || !unchangedSince(now, openedAs);
-      return {.failure = {}, .oldChanged = changed, .oldInUse = !changed};
-    }
-    if (e == kFileNotFound) return {.failure = {}, .oldChanged = true};
-    return {failureOf(e, "open", replacement.name)};
-  }
-  if (!unchangedSince(old.identity, openedAs)) return {.failure = {}, .oldChanged = true};
-  keepTemporaries();
-  std::string oldBackup;
-  if (FileFailure f = eraseOldBackup(backupName, oldBackup); f.failed()) return {f};
-  const std::string backup =
-      oldBackup.empty() ? spelledLike(backupName, replacement.target) : oldBackup;
-  if (const Error e = renameOwn(old, replacement.target, backup); e != kOk) {
-    if (e == kNotOwnFile) return {.failure = {}, .oldChanged = true};
-    return {failureOf(e, "rename", replacement.name)};
-  }
-  replacement.oldKept = true;
-  if (const Error e = renameOwn(file, replacement.temporary, replacement.target); e != kOk) {
-    // Another file under the new one's name: the old one goes back, and nothing was replaced.
-    if (e == kNotOwnFile && renameOwn(old, backup, replacement.target) == kOk) {
-      replacement.oldKept = false;
-    }
-    return {stepFailure(e, "rename", replacement)};
-  }
-  replacement.temporary.clear();
-  // The old file was only read.
-  (void)close(old);
-  if (file.fd < 0) return {};
-  return {failureOf(close(file), "close", file)};
 }
 
 void discardReplacement(Replacement& replacement) {

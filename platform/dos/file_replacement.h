@@ -9,10 +9,10 @@
 //   owner and mode of the file it replaces, or those of a new file;
 // - the new file written, then finishWriting: synced to the disk, named where it had no name yet;
 //   a failed sync is never retried; it stays open until it is put in place or dropped;
-// - putInPlace (one rename over the old file) or putInPlaceKeepingOld (the old file checked to be
-//   unchanged and open in no other program, renamed to its backup name, the new one renamed into
-//   its place: renames that never replace, so no step destroys the only copy of a file);
-// - the directory synced by the caller once every file of the run is in place (syncDirectory).
+// - the night's commit (replacement_commit.h), which checks everything first and then puts each
+//   new file in place: putInPlace (one rename over the old file), or for the user file the swap
+//   that keeps the old one under its backup name, with renames that never replace, so that no
+//   step destroys the only copy of a file; the directories synced where the order matters.
 // A name that is a symbolic link keeps working: the new file is made beside the file the link
 // points to and takes that file's place, the link left as it is, in the directory the link led
 // to when the replacement began (held, whatever the names on the way mean later).
@@ -98,23 +98,6 @@ inline FileFailure beginFailure(Error error, std::string_view name,
 // renamed. Other failures name the new file as `file.name` has it.
 [[nodiscard]] FileFailure putInPlace(Replacement& replacement);
 
-// How putInPlaceKeepingOld ended: a failed step (no further step run; kNotOwnFile when the
-// temporary name held another file, the old file then in its place again), an old file that is no
-// longer the one opened, as it was then, or one another program has open (nothing renamed; the
-// new file is to be dropped).
-struct KeptSwapEnd {
-  FileFailure failure;
-  bool oldChanged = false;
-  bool oldInUse = false;
-};
-// Once finished: checks the new file is still under its temporary name, and the old file open in
-// no other program (held so through the renames where the system can tell: another program's
-// open of it waits until they are done) and still as `openedAs` saw it; erases the previous backup
-// `backupName` (one that cannot be opened stays, and the rename onto it fails), renames the old
-// file to the backup name and the new file into its place, and closes it. The renamed files keep
-// the spelling of the entries they take the place of.
-KeptSwapEnd putInPlaceKeepingOld(Replacement& replacement, std::string_view backupName,
-                                 const FileIdentity& openedAs);
 // Drops a new file not yet put in place: closed without writing what its buffer holds, and erased
 // if its name still holds it (another file of the name stays). Nothing once the old file is kept
 // under its backup name: the new one is then its only copy.

@@ -37,12 +37,13 @@ enum class Reached { kHit, kPast };
 // The rows are split so that ctest can run them side by side: every run holds the title's three
 // seconds. The sanitizer build closes more descriptors than the release build.
 const CallRange kKillRanges[] = {
-    {"pwrite64", 1, 8, true},  {"fsync", 1, 8, true},    {"unlink", 1, 4, true},
-    {"unlinkat", 1, 4, true},  {"rename", 1, 6, true},   {"renameat", 1, 4, true},
-    {"renameat2", 1, 4, true}, {"link", 1, 4, true},     {"linkat", 1, 4, true},
-    {"close", 1, 6, false},    {"close", 7, 12, false},  {"close", 13, 18, false},
-    {"close", 19, 28, false},  {"close", 29, 44, false}, {"close", 45, 80, true},
-    {"write", 1, 8, false},    {"write", 9, 16, false},  {"write", 17, 40, true},
+    {"pwrite64", 1, 8, true}, {"fsync", 1, 6, false},    {"fsync", 7, 12, true},
+    {"unlink", 1, 4, true},   {"unlinkat", 1, 4, true},  {"rename", 1, 6, true},
+    {"renameat", 1, 4, true}, {"renameat2", 1, 4, true}, {"link", 1, 4, true},
+    {"linkat", 1, 4, true},   {"close", 1, 6, false},    {"close", 7, 12, false},
+    {"close", 13, 18, false}, {"close", 19, 28, false},  {"close", 29, 44, false},
+    {"close", 45, 80, true},  {"write", 1, 8, false},    {"write", 9, 16, false},
+    {"write", 17, 40, true},
 };
 
 class SkorvKilledAtACall : public ::testing::TestWithParam<CallRange> {};
@@ -117,7 +118,7 @@ TEST_P(SkorvFailedAtACall, StopsThereWithTheErrorNumber) {
   const FailedCall failure = GetParam();
   const RewritingBoard b = rewritingBoard();
   int points = 0;
-  constexpr int kMostCalls = 8;
+  constexpr int kMostCalls = 12;
   bool past = false;
   // The first write is the lock file's line: a run that cannot write it goes on without it.
   const int first = std::string(failure.syscall) == "pwrite64" ? 2 : 1;

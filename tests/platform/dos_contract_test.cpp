@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 class DosContract : public test_support::RawFilesTest {};
 
 // A file without any write permission (the read-only attribute on Windows) is read, and never
-// written, truncated or erased, by root too.
+// written, truncated or erased (nor found free to go), by root too.
 TEST_F(DosContract, AReadOnlyFileIsReadButNeverWrittenTruncatedOrErased) {
   const std::pair<Operation, Error> cases[] = {
-      {kOpenExisting, kAccessDenied}, {kReplace, kAccessDenied}, {kCreateFresh, kAccessDenied},
-      {kErase, kAccessDenied},        {kOpenForReading, kOk},
+      {kOpenExisting, kAccessDenied},   {kReplace, kAccessDenied},
+      {kCreateFresh, kAccessDenied},    {kErase, kAccessDenied},
+      {kCheckRemovable, kAccessDenied}, {kOpenForReading, kOk},
   };
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
     for (const auto& [operation, expected] : cases) {
@@ -49,7 +50,7 @@ TEST_F(DosContract, ADirectoryInPlaceOfAFileIsAccessDenied) {
   for (const std::string spelling : {"USER.CTL", "user.ctl"}) {
     ASSERT_TRUE(fs::create_directory(spelling));
     for (const Operation& operation :
-         {kOpenExisting, kOpenForReading, kReplace, kCreateFresh, kErase}) {
+         {kOpenExisting, kOpenForReading, kReplace, kCreateFresh, kErase, kCheckRemovable}) {
       EXPECT_EQ(operation.run(), kAccessDenied) << operation.what << " on " << spelling;
     }
     EXPECT_EQ(listing(), std::vector<std::string>{spelling});

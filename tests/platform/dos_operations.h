@@ -45,5 +45,6 @@ inline Error createFreshAlone(File& file, std::string_view name) {
 }
 inline const Operation kCreateFresh{"createFresh", openThenClose<createFreshAlone>};
 inline const Operation kErase{"erase", [] { return erase("USER.CTL"); }};
+inline const Operation kCheckRemovable{"checkRemovable", [] { return checkRemovable("USER.CTL"); }};
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/board_files.h"
 #include "common/config_record.h"
@@ -43,6 +44,25 @@ inline Image lastNight() {
           {kReinstatementReportName, "last night's reinstated\r\n"},
           {kPlainBulletinName, "last night's bulletin\r\n"},
           {kColourBulletinName, "last night's colour bulletin\r\n"}};
+}
+
+// The boards a rewriting night is walked on: last night's; the same with a leftover $$USER!.OLX
+// beside USER.OLX (a run cut after its swap: the backup of the night before last); and with the
+// backup set aside as $$USER!.OLX and no USER.OLX (a run stopped before its swap).
+struct NightBoard {
+  const char* what;
+  Image files;
+};
+
+inline std::vector<NightBoard> nightBoards() {
+  Image leftover = lastNight();
+  leftover[kAsideBackupUserFileName] = "the user file of the night before last";
+  Image aside = lastNight();
+  aside[kAsideBackupUserFileName] = aside.at(kBackupUserFileName);
+  aside.erase(kBackupUserFileName);
+  return {{"last night's board", lastNight()},
+          {"a leftover $$USER!.OLX beside USER.OLX", leftover},
+          {"the backup set aside, no USER.OLX", aside}};
 }
 
 // The settings install's E writes over those of lastNight.
@@ -141,8 +161,10 @@ using WrongIn = std::function<std::string(const Image& state, const Image& befor
 // What is wrong with `state`, found after a night that began from `before` and that, run to its
 // end, leaves `after`; empty when nothing is. It holds when:
 // - the settings are as they were;
-// - USER.CTL is the old file (the old backup still there or erased), or the new one with
-//   USER.OLX the old one, or between the renames USER.OLX the old one and $$USER!.CTL the new;
+// - the user file is at one of the steps of the swap: USER.CTL the old file with last night's
+//   backup as USER.OLX (a leftover $$USER!.OLX beside it as it was, or erased), or set aside as
+//   $$USER!.OLX; then USER.OLX the old file with the new one as $$USER!.CTL (no USER.CTL) or as
+//   USER.CTL, the backup set aside still there or, once the new file is in place, erased;
 // - before the swap every report and bulletin is last night's; after it, each is the new one, or
 //   last night's with its temporary the complete new one (the README's rename to finish);
 // - a run that reported success (`succeeded`) is the whole new night.
@@ -155,13 +177,23 @@ inline std::string nightWrongIn(const Image& found, const Image& before, const I
   }
   const auto users = fileIn(state, kUserFileName);
   const auto backup = fileIn(state, kBackupUserFileName);
+  const auto aside = fileIn(state, kAsideBackupUserFileName);
   const auto oldUsers = fileIn(before, kUserFileName);
+  const auto oldBackup = fileIn(before, kBackupUserFileName);
+  const auto oldAside = fileIn(before, kAsideBackupUserFileName);
+  // The backup the swap sets aside: last night's USER.OLX, else one a stopped run left aside.
+  const auto previous = oldBackup ? oldBackup : oldAside;
   bool swapped = false;
-  if (users == oldUsers && (!backup || backup == fileIn(before, kBackupUserFileName))) {
-    swapped = false;
+  if (users == oldUsers) {
+    const bool asBefore = backup == oldBackup && (aside == oldAside || (oldBackup && !aside));
+    const bool setAside = oldBackup && !backup && aside == oldBackup;
+    if (!asBefore && !setAside) {
+      return "USER.CTL is the old user file, but USER.OLX is neither last night's nor set aside";
+    }
   } else if (backup == oldUsers &&
              (users == fileIn(after, kUserFileName) ||
-              (!users && fileIn(state, kTemporaryUserFileName) == fileIn(after, kUserFileName)))) {
+              (!users && fileIn(state, kTemporaryUserFileName) == fileIn(after, kUserFileName))) &&
+             (aside == previous || (users && !aside))) {
     swapped = true;
   } else {
     return "USER.CTL is neither the old user file nor the new one with USER.OLX the old";

@@ -101,7 +101,10 @@ void failEverywhere(const Image& before, const std::function<int()>& program,
 }
 
 TEST(FileFaults, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
-  failEverywhere(lastNight(), runNight, nightWrongIn);
+  for (const NightBoard& board : nightBoards()) {
+    SCOPED_TRACE(board.what);
+    failEverywhere(board.files, runNight, nightWrongIn);
+  }
 }
 
 TEST(FileFaults, AtEveryPrimitiveOfInstallsENothingIsLost) {

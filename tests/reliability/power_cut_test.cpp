@@ -65,7 +65,10 @@ void cutOnBothDisks(const Image& before, const std::function<int()>& program,
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
-  cutOnBothDisks(lastNight(), runNight, nightWrongIn);
+  for (const NightBoard& board : nightBoards()) {
+    SCOPED_TRACE(board.what);
+    cutOnBothDisks(board.files, runNight, nightWrongIn);
+  }
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/dos/dos_file.h"
-#include "ratio/user_file_replacement.h"
+#include "platform/dos/file_replacement.h"
 #include "tests/reliability/board_states.h"
 #include "tests/support/disks/faulty_file_system.h"
 #include "tests/support/disks/memory_disk.h"
@@ -263,12 +263,16 @@ TEST(SharedBoard, ATemporaryBeingWrittenIsNoLeftoverForAnotherRun) {
   putFiles(lastNight());
   dos::File userFile;
   ASSERT_EQ(dos::openExisting(userFile, kUserFileName), dos::kOk);
-  TemporaryUserFile first;
-  ASSERT_EQ(createTemporaryUserFile(first, userFile.identity), dos::kOk);
+  dos::Replacement first;
+  ASSERT_EQ(
+      dos::beginReplacement(
+          first, kUserFileName, kTemporaryUserFileName,
+          {.guarded = {}, .openedAs = &userFile.identity, .unnamedWhereAble = true, .into = {}}),
+      dos::kOk);
   dos::File second;
   EXPECT_EQ(dos::createFresh(second, kTemporaryUserFileName), dos::kFileInUse);
   EXPECT_TRUE(std::filesystem::exists(kTemporaryUserFileName));
-  discardTemporaryUserFile(first);
+  dos::discardReplacement(first);
   EXPECT_FALSE(std::filesystem::exists(kTemporaryUserFileName));
 }
 

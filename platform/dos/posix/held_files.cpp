@@ -1,6 +1,7 @@
 // The POSIX primitives of files held alone: a write lease tells whether another process has the
 // file open and keeps any other open waiting while it is held; the renames and the removal of a
-// file held go by its name, which the DOS layer has just found to hold it.
+// file held go by its name, which the DOS layer has just found to hold it. No open by another
+// process keeps a file from being removed or replaced: only the kind of its entry can.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,12 @@ Error SystemFileSystem::renameOpen(int, const std::string& from, const std::stri
 
 Error SystemFileSystem::removeOpen(int, const std::string& entry) {
   return removeEntry(entry);
+}
+
+Error SystemFileSystem::checkRemovable(const std::string& entry) {
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) != 0) return fromErrno(errno);
+  return S_ISREG(status.st_mode) ? kOk : kAccessDenied;
 }
 
 }  // namespace dos

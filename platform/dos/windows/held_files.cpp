@@ -1,7 +1,8 @@
 // The Windows primitives of files held alone: an open that shares nothing tells whether another
 // process has the file open and keeps every other open out while it lives; the renames and the
 // removal of a file held go through its handle, so that they act on that very file whatever its
-// name holds by then.
+// name holds by then. Whether a file can be removed is asked by an open for deletion that shares
+// everything: only another program's open that does not share deletion meets it.
 #include <windows.h>
 
 #include <cstddef>
@@ -67,6 +68,24 @@ Error SystemFileSystem::removeOpen(int handle, const std::string&) {
     return lastWindowsError();
   }
   return kOk;
+}
+
+Error SystemFileSystem::checkRemovable(const std::string& entry) {
+  const HANDLE handle = CreateFileW(
+      wideName(entry).c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_SHARING_VIOLATION ? kFileInUse : fromWindowsError(code);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const Error error = !GetFileInformationByHandle(handle, &information) ? lastWindowsError()
+                      : (information.dwFileAttributes &
+                         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+                          ? kAccessDenied
+                          : kOk;
+  CloseHandle(handle);
+  return error;
 }
 
 }  // namespace dos

@@ -54,5 +54,28 @@ TEST_F(WindowsFiles, NoFileLivesWithoutANameSoTheNamedOneIsUsed) {
   EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
+// Another program's open of a file that shares its deletion lets the file be replaced; one that
+// does not keeps it where it is (kFileInUse), whatever else it shares. The file is untouched.
+TEST_F(WindowsFiles, AFileOpenWithoutSharingItsDeletionCannotGo) {
+  const struct {
+    DWORD share;
+    Error expected;
+  } cases[] = {
+      {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOk},
+      {FILE_SHARE_READ | FILE_SHARE_WRITE, kFileInUse},
+      {FILE_SHARE_READ, kFileInUse},
+  };
+  put("SKORV.RPT", "last night's");
+  for (const auto& c : cases) {
+    const HANDLE held = CreateFileW(L"SKORV.RPT", GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(checkRemovable("SKORV.RPT"), c.expected) << "shared " << c.share;
+    CloseHandle(held);
+  }
+  EXPECT_EQ(checkRemovable("SKORV.RPT"), kOk);
+  EXPECT_EQ(text("SKORV.RPT"), "last night's");
+}
+
 }  // namespace
 }  // namespace dos

@@ -1,5 +1,5 @@
-#include "ratio/user_file_replacement.h"
-
+// The user file's swap as a rewriting night makes it: its new file a replacement of USER.CTL,
+// written record by record, put in place by the night's commit keeping the old one as USER.OLX.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,10 @@
 #include <set>
 #include <string>
 
+#include "common/board_files.h"
+#include "common/user_record.h"
+#include "platform/dos/file_replacement.h"
+#include "platform/dos/replacement_commit.h"
 #include "tests/support/scratch_directory.h"
 
 namespace skorv {
@@ -39,6 +43,22 @@ std::set<std::string> directoryEntries() {
     names.insert(entry.path().filename().string());
   }
   return names;
+}
+
+using TemporaryUserFile = dos::Replacement;
+
+// Creates "$$USER!.CTL" as a rewriting night does, without a name where the file system allows.
+dos::Error createTemporaryUserFile(TemporaryUserFile& temporary,
+                                   const dos::FileIdentity& userFile) {
+  const dos::Error e = dos::beginReplacement(
+      temporary, kUserFileName, kTemporaryUserFileName,
+      {.guarded = {}, .openedAs = &userFile, .unnamedWhereAble = true, .into = {}});
+  if (e == dos::kOk) temporary.file.name = kTemporaryUserFileName;
+  return e;
+}
+
+dos::FileFailure writeRecord(TemporaryUserFile& temporary, const UserRecord& user) {
+  return dos::failureOf(writeUser(temporary.file, user), "write", temporary.file);
 }
 
 // The owner, group and mode a temporary file made without a user file beside it is given.
@@ -96,15 +116,19 @@ struct ReplacementTest : ::testing::Test {
   }
 
   // The swap once USER.CTL is closed.
-  SwapEnd swap(const dos::File& userFile, TemporaryUserFile& temporary) {
-    if (dos::FileFailure f = closeTemporaryUserFile(temporary); f.failed()) return {f};
-    return replaceUserFile(temporary, userFile);
+  dos::CommitEnd swap(const dos::File& userFile, TemporaryUserFile& temporary) {
+    if (dos::FileFailure f = dos::finishWriting(temporary); f.failed()) return {f};
+    return dos::commitReplacements({.readName = kUserFileName,
+                                    .readAs = &userFile.identity,
+                                    .keeping = &temporary,
+                                    .backupName = kBackupUserFileName,
+                                    .asideName = kAsideBackupUserFileName});
   }
 
   // What a rewriting run does with the user file: every record read from USER.CTL goes to the
   // temporary file, then USER.CTL is closed and the files swapped. Returns the swap's outcome and
   // leaves the bytes the new file must hold in `expected`.
-  SwapEnd rewrite(std::string& expected, const char* name = "USER.CTL") {
+  dos::CommitEnd rewrite(std::string& expected, const char* name = "USER.CTL") {
     dos::File userFile;
     TemporaryUserFile temporary;
     openFiles(userFile, temporary, name);
@@ -161,7 +185,7 @@ TEST_F(ReplacementTest, LeftoverLinkIsRemovedWithoutTouchingItsTarget) {
     TemporaryUserFile temporary;
     ASSERT_EQ(createTemporaryUserFile(temporary, ownFileModel(0600)), dos::kOk);
     ASSERT_EQ(dos::write(temporary.file, std::string_view("new")), dos::kOk);
-    ASSERT_FALSE(closeTemporaryUserFile(temporary).failed());
+    ASSERT_FALSE(dos::finishWriting(temporary).failed());
 
     EXPECT_FALSE(std::filesystem::is_symlink("$$USER!.CTL"));
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), "new");
@@ -222,10 +246,10 @@ TEST_F(ReplacementTest, UserFileChangedDuringTheRunIsNotReplaced) {
     c.change();
     const std::string changed = readWholeFile("USER.CTL");
 
-    const SwapEnd end = swap(userFile, temporary);
-    EXPECT_TRUE(end.userFileChanged);
+    const dos::CommitEnd end = swap(userFile, temporary);
+    EXPECT_TRUE(end.readChanged);
     EXPECT_FALSE(end.failure.failed());
-    discardTemporaryUserFile(temporary);
+    dos::discardReplacement(temporary);
     EXPECT_EQ(readWholeFile("USER.CTL"), changed);
     EXPECT_EQ(readWholeFile("USER.OLX"), "an older backup");
     EXPECT_EQ(directoryEntries(), (std::set<std::string>{"USER.CTL", "USER.OLX"}));
@@ -267,7 +291,7 @@ TEST_F(ReplacementTest, EveryRecordIsAppended) {
         decodeUser(std::span<const uint8_t, kUserRecordSize>(record, kUserRecordSize));
     ASSERT_FALSE(writeRecord(temporary, user).failed());
   }
-  ASSERT_FALSE(closeTemporaryUserFile(temporary).failed());
+  ASSERT_FALSE(dos::finishWriting(temporary).failed());
 
   EXPECT_EQ(readWholeFile("$$USER!.CTL"), old);
 }
@@ -324,7 +348,8 @@ TEST_F(ReplacementTest, SwappedFilesKeepTheBoardsSpelling) {
   }
 }
 
-// A backup that stands in the way: the swap stops and no copy of either user file is lost.
+// A backup that cannot go: the swap stops before anything is renamed, the backup kept, and no
+// copy of either user file is lost.
 struct BlockedCase {
   const char* label;
   void (*block)();
@@ -333,10 +358,12 @@ struct BlockedCase {
 
 TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
   const BlockedCase cases[] = {
-      {"USER.OLX cannot be opened: a directory, the rename onto it fails",
-       [] { std::filesystem::create_directory("USER.OLX"); },
-       "Runtime error 005 at rename USER.CTL."},
-      {"USER.OLX is read-only, the erase fails",
+      {"USER.OLX is a directory", [] { std::filesystem::create_directory("USER.OLX"); },
+       "Runtime error 005 at erase USER.OLX."},
+      {"USER.OLX is a symbolic link",
+       [] { std::filesystem::create_symlink("ELSEWHERE", "USER.OLX"); },
+       "Runtime error 005 at erase USER.OLX."},
+      {"USER.OLX is read-only",
        [] {
          writeWholeFile("USER.OLX", "older backup");
          EXPECT_EQ(chmod("USER.OLX", 0444), 0);
@@ -356,12 +383,16 @@ TEST_F(ReplacementTest, BackupThatCannotBeRemovedStopsTheSwapWithNothingLost) {
 
     EXPECT_EQ(readWholeFile("USER.CTL"), old);
     EXPECT_EQ(readWholeFile("$$USER!.CTL"), rewritten);
-    EXPECT_TRUE(std::filesystem::exists("USER.OLX"));
+    EXPECT_TRUE(std::filesystem::symlink_status("USER.OLX").type() !=
+                std::filesystem::file_type::not_found);
+    EXPECT_FALSE(std::filesystem::exists("$$USER!.OLX"));
   }
 }
 
+// A second entry that also means USER.CTL survives the first rename and blocks the second, and
+// the undoing rename as well: the swap stops between its renames, which the README's recovery
+// finishes.
 TEST_F(ReplacementTest, FailedSecondRenameLeavesBackupAndCompleteNewFile) {
-  // A second entry that also means USER.CTL survives the first rename and blocks the second.
   const std::string old = userFileBytes(3, 51);
   writeWholeFile("USER.CTL", old);
   writeWholeFile("user.ctl", "another spelling");

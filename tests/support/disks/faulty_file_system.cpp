@@ -104,6 +104,10 @@ Error FaultyFileSystem::removeOpen(int handle, const std::string& entry) {
   return failsNow("removeOpen") ? error_ : under_.removeOpen(handle, entry);
 }
 
+Error FaultyFileSystem::checkRemovable(const std::string& entry) {
+  return failsNow("checkRemovable") ? error_ : under_.checkRemovable(entry);
+}
+
 Error FaultyFileSystem::syncDirectory(const std::string& directory) {
   return failsNow("syncDirectory") ? error_ : under_.syncDirectory(directory);
 }

@@ -67,6 +67,7 @@ class FaultyFileSystem final : public FileSystem {
   Error renameOpen(int handle, const std::string& from, const std::string& to,
                    bool replacing) override;
   Error removeOpen(int handle, const std::string& entry) override;
+  Error checkRemovable(const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;

@@ -308,6 +308,15 @@ Error MemoryDisk::removeOpen(int handle, const std::string& entry) {
   return removeEntry(entry);
 }
 
+// A file another process holds open (holdOpenElsewhere) is held as a program holds it that does
+// not share its deletion.
+Error MemoryDisk::checkRemovable(const std::string& entry) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return kFileNotFound;
+  return heldElsewhere_.count(found->second) != 0 ? kFileInUse : kOk;
+}
+
 Error MemoryDisk::move(const std::string& from, const std::string& to) {
   if (from == to) return kOk;
   if (const auto replaced = entries_.find(to); replaced != entries_.end()) {

@@ -36,7 +36,8 @@ class MemoryDisk final : public FileSystem {
   void put(const std::string& name, const std::string& bytes);
   // A file system without files that have no name (Windows, FAT): createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
-  // Another process opens the file of the name and keeps it open: openAlone finds it held.
+  // Another process opens the file of the name and keeps it open, not sharing its deletion:
+  // openAlone and checkRemovable find it held.
   void holdOpenElsewhere(const std::string& name) { heldElsewhere_.insert(entries_.at(name)); }
   // The power goes once `primitives` primitives have been done; 0 never.
   void cutPowerAfter(size_t primitives) { cutAfter_ = primitives; }
@@ -72,6 +73,7 @@ class MemoryDisk final : public FileSystem {
   Error renameOpen(int handle, const std::string& from, const std::string& to,
                    bool replacing) override;
   Error removeOpen(int handle, const std::string& entry) override;
+  Error checkRemovable(const std::string& entry) override;
   Error syncDirectory(const std::string& directory) override;
   LockResult lockDirectory(intptr_t& held) override;
   void unlockDirectory(intptr_t held) override;
