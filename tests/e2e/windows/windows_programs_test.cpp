@@ -605,7 +605,10 @@ INSTANTIATE_TEST_SUITE_P(Holders, WindowsBoardLock, ::testing::ValuesIn(kHolding
 
 // Another Windows program holds a board file open, sharing reading and writing as a board node
 // does (or deleting too): USER.CTL held through the run is not swapped away (79); a leftover
-// $$USER!.CTL held is another run's file at work, not removed (75). The board stays as it was.
+// $$USER!.CTL held is another run's file at work, not removed (75); last night's report or
+// bulletin, or the backup, held as a C program's fopen(name, "r+b") holds it (reading and
+// writing shared, not deleting), could not be replaced or erased, and nothing is (79). The board
+// stays as it was.
 struct HeldCase {
   const char* name;
   const char* held;
@@ -625,6 +628,10 @@ const HeldCase kHeldCases[] = {
      "USER.CTL is open in another program (a board node?): nothing was replaced"},
     {"LeftoverTemporary", kTemporary, "rw", 75,
      "$$USER!.CTL is open in another program (another run at work?): nothing was done"},
+    {"Report", "SKORV.RPT", "rw", 79, "SKORV.RPT is open in another program: nothing was replaced"},
+    {"Bulletin", "SKORV.bbs", "rw", 79,
+     "SKORV.bbs is open in another program: nothing was replaced"},
+    {"Backup", kBackup, "rw", 79, "USER.OLX is open in another program: nothing was replaced"},
 };
 
 class WindowsHeldFile : public WindowsPrograms, public ::testing::WithParamInterface<HeldCase> {};
@@ -634,7 +641,8 @@ TEST_P(WindowsHeldFile, IsLeftAsItWas) {
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
   putBoard(board, b);
-  if (std::string(c.held) == kTemporary) writeFile(board, kTemporary, "another run's file");
+  // A file the board has not (last night's output, a leftover) is put there for the holder.
+  if (!fs::exists(board.path / c.held)) writeFile(board, c.held, "another program's file");
   const auto before = filesOf(board);
   ChildOptions holder = windowsProgram("hold_file", board);
   holder.arguments.insert(holder.arguments.end(), {c.held, c.share});
