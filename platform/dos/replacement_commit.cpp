@@ -222,7 +222,9 @@ CommitEnd commitReplacements(const NightCommit& night) {
       return end;
     }
   }
+  // The board's directory too after a swap: the erase of the aside is to last as well.
   std::vector<std::string> directories;
+  if (swap) directories.push_back(night.keeping->directory);
   for (Replacement* other : night.others) {
     if (FileFailure f = putInPlace(*other); f.failed()) {
       end.failure = f;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,13 +105,46 @@ inline int runInstallE() {
   return runInstallEShowing(shown);
 }
 
-// A disk in memory holding the files, synced; one like Windows' and FAT without unnamed files
-// unless `unnamedFiles`.
-inline dos::MemoryDisk diskWith(const Image& files, bool unnamedFiles) {
+// The kinds of disk in memory the boards are tried on.
+struct DiskKind {
+  bool unnamedFiles = true;  // Linux has them; Windows and FAT do not
+  bool anyOrder = false;     // a power cut keeps any subset of a directory's changes
+};
+
+// A disk in memory holding the files and links, synced: a directory named by an absolute path is
+// a mount of its own, one named by a relative path lies on the board's mount.
+inline dos::MemoryDisk diskWith(const Image& files, DiskKind kind) {
   dos::MemoryDisk disk;
-  if (!unnamedFiles) disk.withoutUnnamedFiles();
-  for (const auto& [name, bytes] : files) disk.put(name, bytes);
+  if (!kind.unnamedFiles) disk.withoutUnnamedFiles();
+  if (kind.anyOrder) disk.changesInAnyOrder();
+  for (const auto& [path, bytes] : files) {
+    const size_t slash = path.find_last_of('/');
+    if (path.front() == '/' && slash != 0) disk.mount(path.substr(0, slash));
+  }
+  for (const auto& [path, bytes] : files) {
+    if (const auto target = dos::MemoryDisk::linkTarget(bytes)) {
+      disk.putLink(path, *target);
+    } else {
+      disk.put(path, bytes);
+    }
+  }
   return disk;
+}
+
+// The text directory of the linked board, on a mount of its own.
+inline constexpr char kTextDirectory[] = "/mnt/text";
+
+// lastNight with each report and bulletin a symbolic link to the file of its name in the text
+// directory.
+inline Image lastNightLinked() {
+  Image board = lastNight();
+  for (const char* name :
+       {kViolationReportName, kReinstatementReportName, kPlainBulletinName, kColourBulletinName}) {
+    const std::string target = std::string(kTextDirectory) + "/" + name;
+    board[target] = board.at(name);
+    board[name] = dos::MemoryDisk::linkTo(target);
+  }
+  return board;
 }
 
 // The board's files on the system's disk (the scratch directory is the current one).
@@ -132,10 +166,33 @@ inline Image filesHere() {
   return image;
 }
 
+// The path of the file `name` means in the image: the name itself, or where the symbolic links
+// there lead.
+inline std::string endIn(const Image& image, const std::string& name) {
+  std::string path = name;
+  for (int links = 0; links < 40; ++links) {
+    const auto found = image.find(path);
+    if (found == image.end()) return path;
+    const auto target = dos::MemoryDisk::linkTarget(found->second);
+    if (!target) return path;
+    path = dos::MemoryDisk::endOfLink(path, *target);
+  }
+  return path;
+}
+
+// What the file `name` means holds, a link followed.
 inline std::optional<std::string> fileIn(const Image& image, const std::string& name) {
-  const auto found = image.find(name);
+  const auto found = image.find(endIn(image, name));
   if (found == image.end()) return std::nullopt;
   return found->second;
+}
+
+// The path of `temporary` beside the file `name` means, where a replacement of it is made.
+inline std::string besideEnd(const Image& image, const std::string& name,
+                             const std::string& temporary) {
+  const std::string end = endIn(image, name);
+  const size_t slash = end.find_last_of('/');
+  return slash == std::string::npos ? temporary : end.substr(0, slash + 1) + temporary;
 }
 
 // The state without the board's lock file: one left where its removal failed or was lost to a
@@ -153,6 +210,42 @@ inline constexpr std::pair<const char*, const char*> kOutputs[] = {
     {kColourBulletinName, kTemporaryColourBulletinName},
 };
 
+// The settings as either program spells their name.
+inline std::optional<std::string> settingsIn(const Image& image) {
+  const auto settings = fileIn(image, kConfigFileName);
+  return settings ? settings : fileIn(image, kSettingsFileName);
+}
+
+// The first file, in any directory, that the state does not hold as `before` did (made, lost or
+// changed), other than those at the paths `mayChange`; empty when there is none.
+inline std::string otherFileChanged(const Image& state, const Image& before,
+                                    const std::set<std::string>& mayChange) {
+  Image both = state;
+  both.insert(before.begin(), before.end());
+  for (const auto& entry : both) {
+    const std::string& path = entry.first;
+    if (mayChange.count(path) != 0) continue;
+    const auto now = state.find(path);
+    const auto was = before.find(path);
+    if (now == state.end() || was == before.end() || now->second != was->second) {
+      return path + " is not as it was, and no program of the board changes it";
+    }
+  }
+  return {};
+}
+
+// What a night may change, on the board `before`: the user file, its backup, the backup set
+// aside and the new user file's temporary, each
+// report and bulletin where its links lead and its temporary beside it.
+inline std::set<std::string> nightFiles(const Image& before) {
+  std::set<std::string> files = {kUserFileName, kBackupUserFileName, kTemporaryUserFileName,
+                                 kAsideBackupUserFileName};
+  for (const auto& [name, temporary] : kOutputs) {
+    files.insert({endIn(before, name), besideEnd(before, name, temporary)});
+  }
+  return files;
+}
+
 // What is wrong with a state found after a run that began from `before` and, run to its end,
 // leaves `after`; empty when nothing is. `succeeded`: the run reported success.
 using WrongIn = std::function<std::string(const Image& state, const Image& before,
@@ -160,7 +253,7 @@ using WrongIn = std::function<std::string(const Image& state, const Image& befor
 
 // What is wrong with `state`, found after a night that began from `before` and that, run to its
 // end, leaves `after`; empty when nothing is. It holds when:
-// - the settings are as they were;
+// - the settings, and every file in any directory that is not the night's, are as they were;
 // - the user file is at one of the steps of the swap: USER.CTL the old file with last night's
 //   backup as USER.OLX (a leftover $$USER!.OLX beside it as it was, or erased), or set aside as
 //   $$USER!.OLX; then USER.OLX the old file with the new one as $$USER!.CTL (no USER.CTL) or as
@@ -172,8 +265,9 @@ inline std::string nightWrongIn(const Image& found, const Image& before, const I
                                 bool succeeded) {
   const Image state = withoutLockFile(found);
   if (succeeded && state != after) return "the run reported success but the disk holds another";
-  if (fileIn(state, kConfigFileName) != fileIn(before, kConfigFileName)) {
-    return "the settings changed";
+  if (settingsIn(state) != settingsIn(before)) return "the settings changed";
+  if (std::string other = otherFileChanged(state, before, nightFiles(before)); !other.empty()) {
+    return other;
   }
   const auto users = fileIn(state, kUserFileName);
   const auto backup = fileIn(state, kBackupUserFileName);
@@ -204,7 +298,8 @@ inline std::string nightWrongIn(const Image& found, const Image& before, const I
       return std::string(name) + " is not last night's, and the user file was not swapped";
     }
     if (swapped && now != fileIn(after, name) &&
-        (now != fileIn(before, name) || fileIn(state, temporary) != fileIn(after, name))) {
+        (now != fileIn(before, name) ||
+         fileIn(state, besideEnd(before, name, temporary)) != fileIn(after, name))) {
       return std::string(name) + " is neither the new one nor last night's beside a whole new one";
     }
   }
@@ -212,17 +307,55 @@ inline std::string nightWrongIn(const Image& found, const Image& before, const I
 }
 
 // The same for install's E: SKORV.cfg is the old settings or the new ones, and the new ones once
-// E reported success.
-inline std::string settingsWrongIn(const Image& state, const Image& before, const Image& after,
+// E reported success; every other file, in any directory, is as it was.
+inline std::string settingsWrongIn(const Image& found, const Image& before, const Image& after,
                                    bool succeeded) {
-  const auto now = fileIn(state, kConfigFileName);
-  if (succeeded && now != fileIn(after, kConfigFileName)) {
+  const Image state = withoutLockFile(found);
+  const auto now = settingsIn(state);
+  if (succeeded && now != settingsIn(after)) {
     return "E reported success but the disk holds other settings";
   }
-  if (now != fileIn(before, kConfigFileName) && now != fileIn(after, kConfigFileName)) {
+  if (now != settingsIn(before) && now != settingsIn(after)) {
     return "SKORV.cfg is neither the old settings nor the new ones";
   }
-  if (fileIn(state, kUserFileName) != fileIn(before, kUserFileName)) return "USER.CTL changed";
+  return otherFileChanged(state, before, {kConfigFileName, kSettingsFileName, kSettingsTempName});
+}
+
+// What a run left of its own after a stop that let it clean up (neither a kill nor a power cut),
+// a run that began from `before` and, run to its end, leaves `after`; empty when nothing is. Every
+// file, in any directory, that neither holds is a temporary left, except what the README has the
+// operator finish: last night's backup set aside as $$USER!.OLX (before the first rename with no
+// USER.OLX, or after it); between the renames of the swap, no USER.CTL and $$USER!.CTL the
+// complete new user file; from then on (the swap finished or to be finished by hand) the complete
+// new report or bulletin beside last night's.
+inline std::string leftoverIn(const Image& found, const Image& before, const Image& after) {
+  const Image state = withoutLockFile(found);
+  const auto newUsers = fileIn(after, kUserFileName);
+  const bool between =
+      !fileIn(state, kUserFileName) && fileIn(state, kTemporaryUserFileName) == newUsers;
+  const bool swapped = newUsers != fileIn(before, kUserFileName) &&
+                       (fileIn(state, kUserFileName) == newUsers || between);
+  std::set<std::string> finishing;
+  if (between) finishing.insert(kTemporaryUserFileName);
+  // Last night's backup set aside: the README's rows with no USER.OLX before the first rename,
+  // and with any after it.
+  const auto previous = before.count(kBackupUserFileName) != 0
+                            ? fileIn(before, kBackupUserFileName)
+                            : fileIn(before, kAsideBackupUserFileName);
+  if (previous && fileIn(state, kAsideBackupUserFileName) == previous &&
+      (!fileIn(state, kBackupUserFileName) ||
+       fileIn(state, kUserFileName) != fileIn(before, kUserFileName))) {
+    finishing.insert(kAsideBackupUserFileName);
+  }
+  for (const auto& [name, temporary] : kOutputs) {
+    const std::string path = besideEnd(before, name, temporary);
+    if (swapped && fileIn(state, path) == fileIn(after, name)) finishing.insert(path);
+  }
+  for (const auto& [path, bytes] : state) {
+    if (before.count(path) == 0 && after.count(path) == 0 && finishing.count(path) == 0) {
+      return path + " is left after the stop";
+    }
+  }
   return {};
 }
 

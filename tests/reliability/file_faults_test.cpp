@@ -1,8 +1,8 @@
 // Every primitive of a rewriting night and of install's E failed in turn, with every DOS error a
 // back end gives, on a disk in memory and on this system's own file system: the board's files
-// are left whole (the user
-// file, the settings, the outputs last night's or the new night's), and a run that reports
-// success has done the whole night.
+// are left whole (the user file, the settings, the outputs last night's or the new night's), a
+// run that reports success has done the whole night, and one that stops leaves no temporary of
+// its own but those the README has the operator put in place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,14 +60,15 @@ Run runOnSystem(const Image& before, const std::function<int()>& program, size_t
 template <bool kUnnamedFiles>
 Run runInMemory(const Image& before, const std::function<int()>& program, size_t call,
                 dos::Error error) {
-  dos::MemoryDisk disk = diskWith(before, kUnnamedFiles);
+  dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = kUnnamedFiles, .anyOrder = false});
   return runThrough(disk, program, call, error, [&] { return disk.now(); });
 }
 
 using RunOn = Run (*)(const Image&, const std::function<int()>&, size_t, dos::Error);
 
 // Runs `program` on `before` once to its end, then again with each of its primitives failing in
-// turn, and checks what each run leaves. Every error is tried at every primitive with
+// turn, and checks what each run leaves: the board's files, and no temporary of its own beyond
+// what the README has the operator finish. Every error is tried at every primitive with
 // `everyError`; otherwise one at each, in turn. The number of runs with a failure.
 size_t failEveryPrimitive(RunOn runOn, bool everyError, const Image& before,
                           const std::function<int()>& program, const WrongIn& wrongIn) {
@@ -83,21 +84,26 @@ size_t failEveryPrimitive(RunOn runOn, bool everyError, const Image& before,
       EXPECT_EQ(wrongIn(run.left, before, whole.left, run.exitCode == 0), "")
           << run.primitives.at(call - 1) << " (primitive " << call << " of " << primitives
           << ") failed with " << kErrors[e] << ", exit code " << run.exitCode;
+      EXPECT_EQ(leftoverIn(run.left, before, whole.left), "")
+          << run.primitives.at(call - 1) << " (primitive " << call << " of " << primitives
+          << ") failed with " << kErrors[e] << ", exit code " << run.exitCode;
     }
   }
   return runs;
 }
 
 // On disks in memory with and without unnamed files every error at every primitive; on this
-// system's own file system, one error at each primitive, the errors in turn.
+// system's own file system (`onSystem`: a board that needs no other mount), one error at each
+// primitive, the errors in turn.
 void failEverywhere(const Image& before, const std::function<int()>& program,
-                    const WrongIn& wrongIn) {
+                    const WrongIn& wrongIn, bool onSystem = true) {
   const size_t inMemory = failEveryPrimitive(runInMemory<true>, true, before, program, wrongIn) +
                           failEveryPrimitive(runInMemory<false>, true, before, program, wrongIn);
-  const size_t onSystem = failEveryPrimitive(runOnSystem, false, before, program, wrongIn);
-  std::cout << "failed runs: " << inMemory << " in memory, " << onSystem
+  const size_t system =
+      onSystem ? failEveryPrimitive(runOnSystem, false, before, program, wrongIn) : 0;
+  std::cout << "failed runs: " << inMemory << " in memory, " << system
             << " on this system's files\n";
-  EXPECT_GT(onSystem, 0u);
+  EXPECT_GT(inMemory, 0u);
 }
 
 TEST(FileFaults, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
@@ -105,6 +111,10 @@ TEST(FileFaults, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
     SCOPED_TRACE(board.what);
     failEverywhere(board.files, runNight, nightWrongIn);
   }
+}
+
+TEST(FileFaults, AtEveryPrimitiveOfANightWithItsOutputsElsewhereNothingIsLost) {
+  failEverywhere(lastNightLinked(), runNight, nightWrongIn, false);
 }
 
 TEST(FileFaults, AtEveryPrimitiveOfInstallsENothingIsLost) {

@@ -107,7 +107,7 @@ TABLE_TEST(NightCommitRefused, NothingIsRenamed, kRefused) {
   int exitCode = -1;
   if (c.held != nullptr) {
     for (const bool unnamedFiles : {true, false}) {
-      dos::MemoryDisk disk = diskWith(before, unnamedFiles);
+      dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = unnamedFiles, .anyOrder = false});
       disk.holdOpenElsewhere(c.held);
       {
         dos::UseFileSystem use(disk);
@@ -142,7 +142,7 @@ struct FailedNight {
 
 FailedNight nightFailingAt(const Image& before, bool unnamedFiles, size_t call,
                            void (*prepare)(dos::MemoryDisk&) = nullptr) {
-  dos::MemoryDisk disk = diskWith(before, unnamedFiles);
+  dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = unnamedFiles, .anyOrder = false});
   if (prepare != nullptr) prepare(disk);
   dos::FaultyFileSystem faulty(disk);
   faulty.failAt(call, dos::kDeviceError);
@@ -249,7 +249,7 @@ TEST(NightCommit, AnErrorReadingTheUserFilesStateIsNoChange) {
 TEST(NightCommit, ABackupSetAsideIsErasedOnceTheNewUserFileIsInPlace) {
   for (const NightBoard& board : nightBoards()) {
     SCOPED_TRACE(board.what);
-    dos::MemoryDisk disk = diskWith(board.files, true);
+    dos::MemoryDisk disk = diskWith(board.files, {.unnamedFiles = true, .anyOrder = false});
     {
       dos::UseFileSystem use(disk);
       ASSERT_EQ(runNight(), 0);

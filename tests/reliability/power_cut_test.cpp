@@ -1,10 +1,13 @@
-// The power cut at every primitive of a rewriting night and of install's E, on a disk held in
-// memory: every state the disk may come back with, by the model of memory_disk.h, keeps the user
-// file and the settings whole and the outputs last night's or the new night's; a success is on
-// the disk whichever state it comes back in.
+// The power cut at every primitive of a rewriting night (its outputs beside USER.CTL, or on
+// another mount) and of install's E, on disks held in memory with and without unnamed files,
+// their directory changes kept in order or in any order: every state the disk may come back with,
+// by the model of memory_disk.h, keeps the user file and the settings whole, the outputs last
+// night's or the new night's and every other file as it was; a success is on the disk whichever
+// state it comes back in.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "tests/reliability/board_states.h"
@@ -22,10 +25,10 @@ struct Walked {
 
 // Runs `program` once to its end, then again with the power cut after each of its primitives in
 // turn, and checks every state the disk may hold after each cut.
-Walked cutAtEveryPrimitive(const Image& before, bool unnamedFiles,
-                           const std::function<int()>& program, const WrongIn& wrongIn) {
+Walked cutAtEveryPrimitive(const Image& before, DiskKind kind, const std::function<int()>& program,
+                           const WrongIn& wrongIn) {
   Walked walked;
-  MemoryDisk whole = diskWith(before, unnamedFiles);
+  MemoryDisk whole = diskWith(before, kind);
   int exitCode = -1;
   {
     dos::UseFileSystem use(whole);
@@ -34,7 +37,7 @@ Walked cutAtEveryPrimitive(const Image& before, bool unnamedFiles,
   EXPECT_EQ(exitCode, 0) << "the run without a power cut";
   const Image after = whole.now();
   for (size_t cut = 1; cut <= whole.primitives(); ++cut) {
-    MemoryDisk disk = diskWith(before, unnamedFiles);
+    MemoryDisk disk = diskWith(before, kind);
     disk.cutPowerAfter(cut);
     {
       dos::UseFileSystem use(disk);
@@ -51,24 +54,36 @@ Walked cutAtEveryPrimitive(const Image& before, bool unnamedFiles,
   return walked;
 }
 
-// On a disk with unnamed files, as Linux has them, the new user file is written without a name;
-// on one without, as Windows and FAT, under its temporary name.
-void cutOnBothDisks(const Image& before, const std::function<int()>& program,
+// On disks with unnamed files, as Linux has them, the new user file is written without a name;
+// on those without, as Windows and FAT, under its temporary name; each with its directory changes
+// kept in order, as journaling file systems keep them, and in any order, as POSIX and FAT allow.
+void cutOnEveryDisk(const Image& before, const std::function<int()>& program,
                     const WrongIn& wrongIn) {
-  for (const bool unnamedFiles : {true, false}) {
-    SCOPED_TRACE(unnamedFiles ? "a disk with unnamed files" : "a disk without unnamed files");
-    const Walked walked = cutAtEveryPrimitive(before, unnamedFiles, program, wrongIn);
-    std::cout << (unnamedFiles ? "with" : "without") << " unnamed files: " << walked.points
-              << " power cuts, " << walked.states << " states\n";
-    EXPECT_GT(walked.points, 0u);
+  for (const bool anyOrder : {false, true}) {
+    for (const bool unnamedFiles : {true, false}) {
+      const std::string disk =
+          std::string(unnamedFiles ? "with unnamed files" : "without unnamed files") +
+          (anyOrder ? ", directory changes kept in any order" : "");
+      SCOPED_TRACE(disk);
+      const Walked walked = cutAtEveryPrimitive(
+          before, {.unnamedFiles = unnamedFiles, .anyOrder = anyOrder}, program, wrongIn);
+      std::cout << disk << ": " << walked.points << " power cuts, " << walked.states << " states\n";
+      EXPECT_GT(walked.points, 0u);
+    }
   }
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
   for (const NightBoard& board : nightBoards()) {
     SCOPED_TRACE(board.what);
-    cutOnBothDisks(board.files, runNight, nightWrongIn);
+    cutOnEveryDisk(board.files, runNight, nightWrongIn);
   }
+}
+
+// The reports and bulletins links into a directory on a mount of its own: each directory of the
+// night is synced where its changes are to last.
+TEST(PowerCut, AtEveryPrimitiveOfANightWithItsOutputsElsewhereNothingIsLost) {
+  cutOnEveryDisk(lastNightLinked(), runNight, nightWrongIn);
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
@@ -76,7 +91,7 @@ TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
     SCOPED_TRACE(firstTime ? "no settings yet" : "replacing the settings");
     Image before = lastNight();
     if (firstTime) before.erase(kConfigFileName);
-    cutOnBothDisks(before, runInstallE, settingsWrongIn);
+    cutOnEveryDisk(before, runInstallE, settingsWrongIn);
   }
 }
 

@@ -5,6 +5,7 @@
 // on its own files and stops with the line and exit code of each, USER.CTL whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_replacement.h"
@@ -63,7 +65,7 @@ Night nightReplacedAt(const Board& board, const Image& before, const std::string
                       Program program = runNightShowing) {
   Night night;
   std::optional<ScratchDirectory> directory;
-  dos::MemoryDisk disk = diskWith(before, board.unnamedFiles);
+  dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = board.unnamedFiles, .anyOrder = false});
   if (!board.inMemory) {
     directory.emplace();
     putFiles(before);
@@ -230,7 +232,8 @@ TABLE_TEST(SharedBoardHeld, TheRunTouchesNothing, kHeld) {
     SCOPED_TRACE(board.what);
     Night night;
     if (board.inMemory) {
-      dos::MemoryDisk disk = diskWith(before, board.unnamedFiles);
+      dos::MemoryDisk disk =
+          diskWith(before, {.unnamedFiles = board.unnamedFiles, .anyOrder = false});
       disk.holdOpenElsewhere(c.held);
       {
         dos::UseFileSystem use(disk);
@@ -252,6 +255,51 @@ TABLE_TEST(SharedBoardHeld, TheRunTouchesNothing, kHeld) {
     EXPECT_EQ(night.exitCode, c.exitCode);
     EXPECT_NE(night.console.find(c.line), std::string::npos) << night.console;
     EXPECT_EQ(night.left, before);
+  }
+}
+
+// A board node writes a user record in place while the night runs, just before the swap's check,
+// the size unchanged: with its modification time new, or put back as a DOS program may. Either
+// way the run sees the change and replaces nothing (76), the node's record kept.
+struct NodeWriteCase : test_support::NamedCase {
+  bool keepModifiedTime;
+};
+const NodeWriteCase kNodeWrites[] = {{{"WithANewModificationTime"}, false},
+                                     {{"WithItsModificationTimePutBack"}, true}};
+
+TABLE_TEST(SharedBoardNodeWrites, AUserFileChangedInPlaceIsNotSwappedAway, kNodeWrites) {
+  const NodeWriteCase& c = GetParam();
+  const Image before = lastNight();
+  for (const bool unnamedFiles : {true, false}) {
+    SCOPED_TRACE(unnamedFiles ? "with unnamed files" : "without unnamed files");
+    std::vector<std::string> primitives;
+    {
+      dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = unnamedFiles, .anyOrder = false});
+      dos::FaultyFileSystem counted(disk);
+      dos::UseFileSystem use(counted);
+      ASSERT_EQ(runNight(), 0);
+      primitives = counted.names();
+    }
+    // The swap's check opens USER.CTL alone first.
+    const auto check = std::find(primitives.begin(), primitives.end(), "openAlone");
+    ASSERT_NE(check, primitives.end());
+    dos::MemoryDisk disk = diskWith(before, {.unnamedFiles = unnamedFiles, .anyOrder = false});
+    dos::FaultyFileSystem actor(disk);
+    const std::string record = "A NODE'S RECORD";
+    actor.actAt(static_cast<size_t>(check - primitives.begin()) + 1,
+                [&] { disk.writeElsewhere(kUserFileName, 0, record, c.keepModifiedTime); });
+    Night night;
+    {
+      dos::UseFileSystem use(actor);
+      night.exitCode = runNightShowing(night.console);
+    }
+    EXPECT_EQ(night.exitCode, 76);
+    EXPECT_NE(night.console.find("USER.CTL changed during the run: nothing was replaced"),
+              std::string::npos)
+        << night.console;
+    Image expected = before;
+    expected[kUserFileName].replace(0, record.size(), record);
+    EXPECT_EQ(withoutLockFile(disk.now()), expected);
   }
 }
 

@@ -8,17 +8,149 @@ namespace {
 
 constexpr uint32_t kNewFileMode = 0600;
 constexpr uint32_t kCreationMode = 0644;
+constexpr uint32_t kLinkMode = 0777;
+constexpr uint64_t kBoardDevice = 1;
+// As many links as the kernel follows in one path.
+constexpr int kMostLinks = 40;
+// What an Image holds for a link, before its target: no file of a test begins so.
+constexpr char kLinkMark[] = "\0symbolic link to ";
+constexpr size_t kLinkMarkSize = sizeof kLinkMark - 1;
+
+// A directory's path without a leading "./" or a trailing "/"; "." for the current one.
+std::string plainDirectory(std::string path) {
+  while (path.size() > 2 && path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path.empty() ? "." : path;
+}
+
+// Which of n pending changes a cut keeps, each choice a mask: every subset up to `exact` changes,
+// beyond that every first part, every subset losing at most two and every one keeping at most
+// two (memory_disk.h says why).
+std::vector<std::vector<bool>> keptSubsets(size_t n, size_t exact) {
+  std::set<std::vector<bool>> chosen;
+  if (n <= exact) {
+    for (size_t bits = 0; bits < (size_t{1} << n); ++bits) {
+      std::vector<bool> kept(n);
+      for (size_t i = 0; i < n; ++i) kept[i] = ((bits >> i) & 1) != 0;
+      chosen.insert(std::move(kept));
+    }
+  } else {
+    for (size_t first = 0; first <= n; ++first) {
+      std::vector<bool> kept(n, false);
+      std::fill(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first), true);
+      chosen.insert(std::move(kept));
+    }
+    for (const bool flipped : {false, true}) {
+      // `flipped`: at most two kept, else at most two lost.
+      for (size_t i = 0; i <= n; ++i) {
+        for (size_t j = i; j <= n; ++j) {
+          std::vector<bool> kept(n, !flipped);
+          if (i < n) kept[i] = flipped;
+          if (j < n) kept[j] = flipped;
+          chosen.insert(std::move(kept));
+        }
+      }
+    }
+  }
+  return {chosen.begin(), chosen.end()};
+}
+
+template <typename Change, typename Entries>
+void applyChange(const Change& change, Entries& entries) {
+  if (!change.from.empty()) entries.erase(change.from);
+  if (change.node) {
+    entries[change.to] = *change.node;
+  } else {
+    entries.erase(change.to);
+  }
+}
 
 }  // namespace
 
-void MemoryDisk::put(const std::string& name, const std::string& bytes) {
-  const size_t inode = addInode(bytes, kCreationMode);
-  entries_[name] = durable_[name] = inode;
+std::string MemoryDisk::linkTo(const std::string& target) {
+  return std::string(kLinkMark, kLinkMarkSize) + target;
+}
+
+std::optional<std::string> MemoryDisk::linkTarget(const std::string& held) {
+  if (held.compare(0, kLinkMarkSize, kLinkMark, kLinkMarkSize) != 0) return std::nullopt;
+  return held.substr(kLinkMarkSize);
+}
+
+std::string MemoryDisk::endOfLink(const std::string& link, const std::string& target) {
+  const std::string directory = placeOf(link).directory;
+  if (target.empty() || target.front() == '/' || directory == ".") return target;
+  return pathOf({.directory = directory, .name = target});
+}
+
+MemoryDisk::Place MemoryDisk::placeOf(const std::string& path) {
+  std::string plain = path;
+  while (plain.size() > 2 && plain.compare(0, 2, "./") == 0) plain.erase(0, 2);
+  const size_t slash = plain.find_last_of('/');
+  if (slash == std::string::npos) return {.directory = ".", .name = plain};
+  return {.directory = slash == 0 ? "/" : plainDirectory(plain.substr(0, slash)),
+          .name = plain.substr(slash + 1)};
+}
+
+std::string MemoryDisk::pathOf(const Place& place) {
+  if (place.directory == ".") return place.name;
+  if (place.directory == "/") return "/" + place.name;
+  return place.directory + "/" + place.name;
+}
+
+MemoryDisk::MemoryDisk() {
+  directories_["."].device = kBoardDevice;
+}
+
+void MemoryDisk::addDirectory(const std::string& path) {
+  Directory directory;
+  directory.device = kBoardDevice;
+  directories_.try_emplace(plainDirectory(path), std::move(directory));
+}
+
+void MemoryDisk::mount(const std::string& path) {
+  Directory directory;
+  directory.device = nextDevice_++;
+  directories_[plainDirectory(path)] = std::move(directory);
+}
+
+void MemoryDisk::put(const std::string& path, const std::string& bytes) {
+  const Place place = placeOf(path);
+  addDirectory(place.directory);
+  Directory& directory = directories_.at(place.directory);
+  const Node node{.inode = addInode(bytes, kCreationMode, directory.device), .link = {}};
+  directory.entries[place.name] = directory.durable[place.name] = node;
+}
+
+void MemoryDisk::putLink(const std::string& path, const std::string& target) {
+  const Place place = placeOf(path);
+  addDirectory(place.directory);
+  Directory& directory = directories_.at(place.directory);
+  directory.entries[place.name] = directory.durable[place.name] = Node{.inode = 0, .link = target};
+}
+
+void MemoryDisk::holdOpenElsewhere(const std::string& path) {
+  heldElsewhere_.insert(nodeAt(placeOf(path))->inode);
+}
+
+void MemoryDisk::writeElsewhere(const std::string& path, size_t offset, const std::string& bytes,
+                                bool keepModifiedTime) {
+  Inode& inode = inodes_[nodeAt(placeOf(path))->inode];
+  if (inode.data.size() < offset + bytes.size()) inode.data.resize(offset + bytes.size(), '\0');
+  inode.data.replace(offset, bytes.size(), bytes);
+  inode.synced = inode.data;
+  const int64_t modified = inode.identity.modifiedNs;
+  touch(inode, true);
+  if (keepModifiedTime) inode.identity.modifiedNs = modified;
 }
 
 MemoryDisk::Image MemoryDisk::now() const {
   Image image;
-  for (const auto& [name, inode] : entries_) image[name] = inodes_[inode].data;
+  for (const auto& [path, directory] : directories_) {
+    for (const auto& [name, node] : directory.entries) {
+      image[pathOf({.directory = path, .name = name})] =
+          node.link.empty() ? inodes_[node.inode].data : linkTo(node.link);
+    }
+  }
   return image;
 }
 
@@ -37,26 +169,83 @@ std::string MemoryDisk::contentAfterCut(const Inode& inode, DataKept kept) const
   return content;
 }
 
-std::vector<MemoryDisk::Image> MemoryDisk::statesAfterPowerCut() const {
-  std::vector<Image> states;
-  std::map<std::string, size_t> directory = durable_;
-  for (size_t kept = 0;; ++kept) {
-    for (DataKept data : {DataKept::kNone, DataKept::kAll, DataKept::kEveryOtherBlock}) {
-      Image image;
-      for (const auto& [name, inode] : directory)
-        image[name] = contentAfterCut(inodes_[inode], data);
-      if (std::find(states.begin(), states.end(), image) == states.end()) states.push_back(image);
+std::vector<MemoryDisk::Entries> MemoryDisk::directoryAfterCut(const Directory& directory) const {
+  std::set<Entries> states;
+  for (const std::vector<bool>& kept : keptSubsets(directory.pending.size(), kExactChanges)) {
+    Entries entries = directory.durable;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i]) applyChange(directory.pending[i], entries);
     }
-    if (kept == pending_.size()) break;
-    const EntryChange& next = pending_[kept];
-    if (!next.from.empty()) directory.erase(next.from);
-    if (next.inode < 0) {
-      directory.erase(next.to);
-    } else {
-      directory[next.to] = static_cast<size_t>(next.inode);
+    states.insert(std::move(entries));
+  }
+  return {states.begin(), states.end()};
+}
+
+std::vector<MemoryDisk::Directories> MemoryDisk::deviceAfterCut(uint64_t device) const {
+  std::vector<Directories> states(1);
+  if (anyOrder_) {
+    // Each directory on its own: every way of each with every way of the others.
+    for (const auto& [path, directory] : directories_) {
+      if (directory.device != device) continue;
+      std::vector<Directories> with;
+      for (const Entries& entries : directoryAfterCut(directory)) {
+        for (Directories state : states) {
+          state[path] = entries;
+          with.push_back(std::move(state));
+        }
+      }
+      states = std::move(with);
     }
+    return states;
+  }
+  // The device's changes in the order they were made, some first part of them kept.
+  std::vector<std::pair<const EntryChange*, std::string>> changes;
+  Directories durable;
+  for (const auto& [path, directory] : directories_) {
+    if (directory.device != device) continue;
+    durable[path] = directory.durable;
+    for (const EntryChange& change : directory.pending) changes.emplace_back(&change, path);
+  }
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return a.first->order < b.first->order; });
+  states = {durable};
+  for (const auto& [change, path] : changes) {
+    applyChange(*change, durable[path]);
+    states.push_back(durable);
   }
   return states;
+}
+
+std::vector<MemoryDisk::Image> MemoryDisk::statesAfterPowerCut() const {
+  std::set<uint64_t> devices;
+  for (const auto& entry : directories_) devices.insert(entry.second.device);
+  // Each mount on its own: every way of each with every way of the others.
+  std::vector<Directories> disks(1);
+  for (const uint64_t device : devices) {
+    std::vector<Directories> with;
+    for (const Directories& ways : deviceAfterCut(device)) {
+      for (Directories disk : disks) {
+        disk.insert(ways.begin(), ways.end());
+        with.push_back(std::move(disk));
+      }
+    }
+    disks = std::move(with);
+  }
+  std::set<Image> states;
+  std::vector<Image> ordered;
+  for (const Directories& disk : disks) {
+    for (DataKept data : {DataKept::kNone, DataKept::kAll, DataKept::kEveryOtherBlock}) {
+      Image image;
+      for (const auto& [path, entries] : disk) {
+        for (const auto& [name, node] : entries) {
+          image[pathOf({.directory = path, .name = name})] =
+              node.link.empty() ? contentAfterCut(inodes_[node.inode], data) : linkTo(node.link);
+        }
+      }
+      if (states.insert(image).second) ordered.push_back(std::move(image));
+    }
+  }
+  return ordered;
 }
 
 bool MemoryDisk::powered() {
@@ -70,14 +259,39 @@ MemoryDisk::Inode* MemoryDisk::inodeOf(int handle, bool forWriting) {
   return &inodes_[open->second.first];
 }
 
-void MemoryDisk::change(EntryChange entryChange) {
-  if (!entryChange.from.empty()) entries_.erase(entryChange.from);
-  if (entryChange.inode < 0) {
-    entries_.erase(entryChange.to);
-  } else {
-    entries_[entryChange.to] = static_cast<size_t>(entryChange.inode);
+MemoryDisk::Directory* MemoryDisk::directoryOf(const Place& place) {
+  const auto found = directories_.find(place.directory);
+  return found == directories_.end() ? nullptr : &found->second;
+}
+
+const MemoryDisk::Node* MemoryDisk::nodeAt(const Place& place) const {
+  const auto directory = directories_.find(place.directory);
+  if (directory == directories_.end()) return nullptr;
+  const auto found = directory->second.entries.find(place.name);
+  return found == directory->second.entries.end() ? nullptr : &found->second;
+}
+
+Error MemoryDisk::followLinks(const std::string& path, Place& end, size_t& inode) const {
+  Place place = placeOf(path);
+  for (int links = 0; links <= kMostLinks; ++links) {
+    if (directories_.count(place.directory) == 0) return kPathNotFound;
+    const Node* node = nodeAt(place);
+    if (node == nullptr) return kFileNotFound;
+    if (node->link.empty()) {
+      end = place;
+      inode = node->inode;
+      return kOk;
+    }
+    place = placeOf(endOfLink(pathOf(place), node->link));
   }
-  pending_.push_back(std::move(entryChange));
+  return kPathNotFound;
+}
+
+void MemoryDisk::change(const std::string& directory, EntryChange entryChange) {
+  Directory& changed = directories_.at(directory);
+  applyChange(entryChange, changed.entries);
+  entryChange.order = changes_++;
+  changed.pending.push_back(std::move(entryChange));
 }
 
 void MemoryDisk::touch(Inode& inode, bool data) {
@@ -89,35 +303,62 @@ void MemoryDisk::touch(Inode& inode, bool data) {
 
 Error MemoryDisk::listDirectory(const std::function<void(std::string_view name)>& each) {
   if (!powered()) return kDriveNotReady;
-  for (const auto& entry : entries_) each(entry.first);
+  std::set<std::string> names;
+  for (const auto& entry : directories_.at(".").entries) names.insert(entry.first);
+  for (const auto& entry : directories_) {
+    if (entry.first != "." && entry.first.find('/') == std::string::npos) {
+      names.insert(entry.first);
+    }
+  }
+  for (const std::string& name : names) each(name);
   return kOk;
 }
 
-Error MemoryDisk::lookUp(const std::string& entry, bool, EntryStatus& status) {
+Error MemoryDisk::lookUp(const std::string& entry, bool follow, EntryStatus& status) {
   if (!powered()) return kDriveNotReady;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return kFileNotFound;
-  status = {.kind = EntryKind::kRegular, .identity = inodes_[found->second].identity};
+  if (directories_.count(plainDirectory(entry)) != 0) {
+    status = {.kind = EntryKind::kDirectory, .identity = {}};
+    return kOk;
+  }
+  const Place place = placeOf(entry);
+  if (directoryOf(place) == nullptr) return kPathNotFound;
+  const Node* node = nodeAt(place);
+  if (node == nullptr) return kFileNotFound;
+  if (!node->link.empty() && !follow) {
+    status = {.kind = EntryKind::kLink, .identity = {}};
+    status.identity.mode = kLinkMode;
+    return kOk;
+  }
+  Place end;
+  size_t inode = 0;
+  if (const Error e = followLinks(entry, end, inode); e != kOk) return e;
+  status = {.kind = EntryKind::kRegular, .identity = inodes_[inode].identity};
+  return kOk;
+}
+
+Error MemoryDisk::openFound(const std::string& entry, bool writing, OpenedFile& opened) {
+  Place end;
+  size_t inode = 0;
+  if (const Error e = followLinks(entry, end, inode); e != kOk) return e;
+  const bool throughLink = !nodeAt(placeOf(entry))->link.empty();
+  handles_[nextHandle_] = {inode, writing};
+  opened = {.handle = nextHandle_++,
+            .identity = inodes_[inode].identity,
+            .throughLink = throughLink,
+            .reached = throughLink ? pathOf(end) : std::string(),
+            .directory = -1};
   return kOk;
 }
 
 Error MemoryDisk::openRegular(const std::string& entry, bool writing, OpenedFile& opened) {
   if (!powered()) return kDriveNotReady;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return kFileNotFound;
-  handles_[nextHandle_] = {found->second, writing};
-  opened = {.handle = nextHandle_++,
-            .identity = inodes_[found->second].identity,
-            .throughLink = false,
-            .reached = {},
-            .directory = -1};
-  return kOk;
+  return openFound(entry, writing, opened);
 }
 
-size_t MemoryDisk::addInode(const std::string& bytes, uint32_t mode) {
+size_t MemoryDisk::addInode(const std::string& bytes, uint32_t mode, uint64_t device) {
   Inode inode;
   inode.data = inode.synced = bytes;
-  inode.identity = {.device = 1,
+  inode.identity = {.device = device,
                     .inode = inodes_.size() + 1,
                     .size = bytes.size(),
                     .modifiedNs = clock_,
@@ -130,8 +371,8 @@ size_t MemoryDisk::addInode(const std::string& bytes, uint32_t mode) {
   return inodes_.size() - 1;
 }
 
-size_t MemoryDisk::newInode(int& handle) {
-  const size_t inode = addInode({}, kNewFileMode);
+size_t MemoryDisk::newInode(int& handle, uint64_t device) {
+  const size_t inode = addInode({}, kNewFileMode, device);
   handle = nextHandle_++;
   handles_[handle] = {inode, true};
   return inode;
@@ -140,7 +381,7 @@ size_t MemoryDisk::newInode(int& handle) {
 Error MemoryDisk::createUnnamed(OpenedFile& opened) {
   if (!powered()) return kDriveNotReady;
   if (!unnamedFiles_) return kAccessDenied;
-  const size_t inode = newInode(opened.handle);
+  const size_t inode = newInode(opened.handle, directories_.at(".").device);
   opened.identity = inodes_[inode].identity;
   opened.throughLink = false;
   return kOk;
@@ -148,11 +389,14 @@ Error MemoryDisk::createUnnamed(OpenedFile& opened) {
 
 Error MemoryDisk::createExclusive(const std::string& entry, OpenedFile& opened) {
   if (!powered()) return kDriveNotReady;
-  if (entries_.count(entry) != 0) return kAccessDenied;
-  const size_t inode = newInode(opened.handle);
+  const Place place = placeOf(entry);
+  const Directory* directory = directoryOf(place);
+  if (directory == nullptr) return kPathNotFound;
+  if (nodeAt(place) != nullptr) return kAccessDenied;
+  const size_t inode = newInode(opened.handle, directory->device);
   opened.identity = inodes_[inode].identity;
   opened.throughLink = false;
-  change({.from = {}, .to = entry, .inode = static_cast<int64_t>(inode)});
+  change(place.directory, {.from = {}, .to = place.name, .node = Node{.inode = inode, .link = {}}});
   return kOk;
 }
 
@@ -165,8 +409,14 @@ Error MemoryDisk::linkUnnamed(int handle, const std::string& entry) {
   if (!powered()) return kDriveNotReady;
   const auto open = handles_.find(handle);
   if (open == handles_.end()) return kFileNotOpen;
-  if (entries_.count(entry) != 0) return kAccessDenied;
-  change({.from = {}, .to = entry, .inode = static_cast<int64_t>(open->second.first)});
+  const Place place = placeOf(entry);
+  const Directory* directory = directoryOf(place);
+  if (directory == nullptr) return kPathNotFound;
+  if (nodeAt(place) != nullptr) return kAccessDenied;
+  // A link to another mount: EXDEV.
+  if (inodes_[open->second.first].identity.device != directory->device) return kAccessDenied;
+  change(place.directory,
+         {.from = {}, .to = place.name, .node = Node{.inode = open->second.first, .link = {}}});
   return kOk;
 }
 
@@ -258,42 +508,39 @@ Error MemoryDisk::copyKeptAttributes(const std::string&, const std::string&) {
 
 Error MemoryDisk::removeEntry(const std::string& entry) {
   if (!powered()) return kDriveNotReady;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return kFileNotFound;
-  touch(inodes_[found->second], false);
-  change({.from = {}, .to = entry, .inode = -1});
+  const Place place = placeOf(entry);
+  if (directoryOf(place) == nullptr) return kPathNotFound;
+  const Node* node = nodeAt(place);
+  if (node == nullptr) return kFileNotFound;
+  if (node->link.empty()) touch(inodes_[node->inode], false);
+  change(place.directory, {.from = {}, .to = place.name, .node = std::nullopt});
   return kOk;
 }
 
 Error MemoryDisk::renameNoReplace(const std::string& from, const std::string& to) {
   if (!powered()) return kDriveNotReady;
-  if (entries_.count(from) == 0) return kFileNotFound;
-  if (entries_.count(to) != 0) return kAccessDenied;
-  return move(from, to);
+  return rename(from, to, false);
 }
 
 Error MemoryDisk::renameReplacing(const std::string& from, const std::string& to) {
   if (!powered()) return kDriveNotReady;
-  if (entries_.count(from) == 0) return kFileNotFound;
-  return move(from, to);
+  return rename(from, to, true);
 }
 
 Error MemoryDisk::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
   if (!powered()) return kDriveNotReady;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return kFileNotFound;
-  if (heldElsewhere_.count(found->second) != 0) {
+  const Place place = placeOf(entry);
+  if (directoryOf(place) == nullptr) return kPathNotFound;
+  const Node* node = nodeAt(place);
+  if (node == nullptr) return kFileNotFound;
+  // Not followed: a link is refused.
+  if (!node->link.empty()) return kAccessDenied;
+  if (heldElsewhere_.count(node->inode) != 0) {
     alone = LockResult::kHeldElsewhere;
     return kOk;
   }
-  handles_[nextHandle_] = {found->second, false};
-  opened = {.handle = nextHandle_++,
-            .identity = inodes_[found->second].identity,
-            .throughLink = false,
-            .reached = {},
-            .directory = -1};
   alone = LockResult::kLocked;
-  return kOk;
+  return openFound(entry, false, opened);
 }
 
 // Renamed and removed by the name, as on POSIX: the DOS layer has found it holds the file.
@@ -308,28 +555,48 @@ Error MemoryDisk::removeOpen(int handle, const std::string& entry) {
   return removeEntry(entry);
 }
 
-// A file another process holds open (holdOpenElsewhere) is held as a program holds it that does
-// not share its deletion.
-Error MemoryDisk::checkRemovable(const std::string& entry) {
-  if (!powered()) return kDriveNotReady;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return kFileNotFound;
-  return heldElsewhere_.count(found->second) != 0 ? kFileInUse : kOk;
-}
-
-Error MemoryDisk::move(const std::string& from, const std::string& to) {
-  if (from == to) return kOk;
-  if (const auto replaced = entries_.find(to); replaced != entries_.end()) {
-    touch(inodes_[replaced->second], false);
+Error MemoryDisk::rename(const std::string& from, const std::string& to, bool replacing) {
+  const Place source = placeOf(from);
+  const Place target = placeOf(to);
+  const Directory* sourceDirectory = directoryOf(source);
+  const Directory* targetDirectory = directoryOf(target);
+  if (sourceDirectory == nullptr || targetDirectory == nullptr) return kPathNotFound;
+  const Node* moved = nodeAt(source);
+  if (moved == nullptr) return kFileNotFound;
+  const Node* replaced = nodeAt(target);
+  if (replaced != nullptr && !replacing) return kAccessDenied;
+  // From one mount to another: EXDEV, nothing changed.
+  if (sourceDirectory->device != targetDirectory->device) return kAccessDenied;
+  if (source.directory == target.directory && source.name == target.name) return kOk;
+  if (replaced != nullptr && replaced->link.empty()) touch(inodes_[replaced->inode], false);
+  const Node node = *moved;
+  if (source.directory == target.directory) {
+    change(source.directory, {.from = source.name, .to = target.name, .node = node});
+  } else {
+    change(source.directory, {.from = {}, .to = source.name, .node = std::nullopt});
+    change(target.directory, {.from = {}, .to = target.name, .node = node});
   }
-  change({.from = from, .to = to, .inode = static_cast<int64_t>(entries_.at(from))});
   return kOk;
 }
 
-Error MemoryDisk::syncDirectory(const std::string&) {
+// A file another process holds open (holdOpenElsewhere) is held as a program holds it that does
+// not share its deletion; a link is looked at itself.
+Error MemoryDisk::checkRemovable(const std::string& entry) {
   if (!powered()) return kDriveNotReady;
-  durable_ = entries_;
-  pending_.clear();
+  const Place place = placeOf(entry);
+  if (directoryOf(place) == nullptr) return kPathNotFound;
+  const Node* node = nodeAt(place);
+  if (node == nullptr) return kFileNotFound;
+  if (!node->link.empty()) return kAccessDenied;
+  return heldElsewhere_.count(node->inode) != 0 ? kFileInUse : kOk;
+}
+
+Error MemoryDisk::syncDirectory(const std::string& path) {
+  if (!powered()) return kDriveNotReady;
+  const auto found = directories_.find(plainDirectory(path));
+  if (found == directories_.end()) return kFileNotFound;
+  found->second.durable = found->second.entries;
+  found->second.pending.clear();
   return kOk;
 }
 
