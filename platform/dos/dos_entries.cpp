@@ -17,6 +17,13 @@ bool isLowerAscii(char c) {
   return c >= 'a' && c <= 'z';
 }
 
+// The name with every ASCII letter in the other case ("User.ctl" is "uSER.CTL").
+std::string caseTurned(std::string_view name) {
+  std::string turned(name);
+  for (char& c : turned) c = isLowerAscii(c) ? static_cast<char>(c - 'a' + 'A') : lowerAscii(c);
+  return turned;
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return lowerAscii(x) == lowerAscii(y);
@@ -51,8 +58,16 @@ std::string spelledLike(std::string_view name, std::string_view model) {
 
 std::string resolveName(std::string_view name) {
   std::string exact(name);
-  if (entryExists(exact)) return exact;
+  // A file system that ignores case itself (Windows, FAT) answers to the name whatever the
+  // entry's spelling, and to the name in the other case as well: only the directory then tells
+  // the spelling. Where the other case does not answer, the entry is spelled as asked; that
+  // costs one look-up more than the exact name's.
+  if (entryExists(exact)) {
+    const std::string turned = caseTurned(name);
+    if (turned == exact || !entryExists(turned)) return exact;
+  }
   const std::vector<std::string> matches = entriesMatching(name);
+  if (std::find(matches.begin(), matches.end(), exact) != matches.end()) return exact;
   return matches.empty() ? exact : matches.front();
 }
 

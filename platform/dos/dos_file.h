@@ -138,8 +138,10 @@ struct File {
   bool reservedBeyondSize = false;   // blocks past `size` may be allocated, returned at close
 };
 
-// The directory entry in the current directory that the DOS name means: the exact spelling if it
-// exists, else the first entry in byte order equal to it ignoring ASCII case, else the name itself.
+// The directory entry in the current directory that the DOS name means, as the directory spells
+// it: the entry of the exact spelling if there is one, else the first entry in byte order equal
+// to it ignoring ASCII case, else the name itself. On a file system that ignores case itself the
+// one entry that answers, spelled as it is ("user.ctl" for "USER.CTL").
 std::string resolveName(std::string_view name);
 // `name` in the case of `model`, letter by letter ("USER.OLX" like "user.ctl" is "user.olx"): the
 // spelling a file takes that stands in for another one's entry.

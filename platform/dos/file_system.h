@@ -105,8 +105,8 @@ class FileSystem {
   virtual Error openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) = 0;
   // Renames the open file, whose entry is `from`, to `to`, a present file of the new name replaced
   // only when `replacing` (otherwise 5): on Windows by the handle itself, so that the rename acts
-  // on this very file, on the disk when it returns; elsewhere by the name, which the caller has
-  // just found to hold the file.
+  // on this very file; elsewhere by the name, which the caller has just found to hold the file.
+  // Like every change of an entry, it is put on the disk by syncDirectory.
   virtual Error renameOpen(int handle, const std::string& from, const std::string& to,
                            bool replacing) = 0;
   // Removes the entry of the open file: on Windows by the handle (the name goes once it is
@@ -118,7 +118,8 @@ class FileSystem {
   // cannot be told elsewhere); 5 for a directory or any other entry that is no regular file.
   // Missing: 2. Nothing is changed.
   virtual Error checkRemovable(const std::string& entry) = 0;
-  // Waits until the entries of the directory are on the disk.
+  // Waits until the entries of the directory are on the disk (on Windows as far as its
+  // documentation promises that: docs/DEVELOPING.md).
   virtual Error syncDirectory(const std::string& directory) = 0;
   // Takes the lock on the current directory without waiting; `held` is what holds it. A
   // directory that cannot be opened for it is kDirectoryClosed, kUnsupported only a file system

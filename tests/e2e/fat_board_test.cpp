@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/fault_board.h"
 #include "tests/e2e/skorv_run.h"
@@ -84,6 +85,33 @@ TEST(FatBoard, InstallWritesTheSettings) {
   const std::optional<std::string> settings = readFile(fat.board, "SKORV.cfg");
   ASSERT_TRUE(settings.has_value());
   EXPECT_EQ(settings->size(), 39u);
+}
+
+// FAT answers to a name in any case, and keeps the case a name was given: a board spelled in lower
+// case keeps every file's spelling through a rewriting run and install's E, the new backup taking
+// the user file's.
+TEST(FatBoard, ABoardSpelledInLowerCaseKeepsItsSpelling) {
+  FatBoard fat(2048);
+  if (!fat.skipReason.empty()) GTEST_SKIP() << fat.skipReason;
+  const RewritingBoard b = rewritingBoard();
+  writeFile(fat.board, "skorv.cfg", b.config);
+  writeFile(fat.board, "user.ctl", b.users);
+  for (const char* name : {"skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt"}) {
+    writeFile(fat.board, name, "last night's");
+  }
+  const FinishedRun run = runSkorvIn(fat.board);
+  EXPECT_EQ(run.status, exitedWith(0)) << dump(run.screen);
+  const std::vector<std::string> spelled = {"skorv.bbs",    "skorv.cbs", "skorv.cfg", "skorv.rpt",
+                                            "skorvoff.rpt", "user.ctl",  "user.olx"};
+  EXPECT_EQ(entries(fat.board), spelled);
+  EXPECT_TRUE(holds(fat.board, "user.ctl", b.newUsers));
+  EXPECT_TRUE(holds(fat.board, "user.olx", b.users));
+
+  const NoTerminalRun install = runWithoutTerminal(
+      {.program = builtProgram("install"), .directory = fat.board.path}, "E", kProgramTimeout);
+  EXPECT_EQ(install.status, exitedWith(0));
+  EXPECT_EQ(entries(fat.board), spelled);
+  EXPECT_TRUE(holds(fat.board, "skorv.cfg", b.config));
 }
 
 // The new user file does not fit on the disk: the run stops with 101, USER.CTL as it was, and the

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_file.h"
 #include "tests/support/raw_files_test.h"
+#include "tests/support/table_cases.h"
 
 namespace dos {
 namespace {
@@ -70,8 +71,60 @@ TEST_F(DosDirectory, RenameReplacingOntoAFreeNameUsesThatName) {
   EXPECT_EQ(text("SKORV.cfg"), "new");
 }
 
+// A single entry, asked for in another case, is named as the directory spells it, on a file
+// system that keeps case (Linux) and on one that ignores it itself (Windows): a file put in its
+// place takes that spelling, not the program's.
+struct SpellingCase : test_support::NamedCase {
+  const char* entry;
+  const char* asked;
+};
+
+const SpellingCase kSpellings[] = {
+    {"LowerCaseAskedInUpperCase", "user.ctl", "USER.CTL"},
+    {"MixedCaseAskedInUpperCase", "SKORV.cfg", "SKORV.CFG"},
+    {"MixedCaseAskedInLowerCase", "SKORV.cfg", "skorv.cfg"},
+    {"AskedAsSpelled", "USER.CTL", "USER.CTL"},
+    {"PunctuationAndDigits", "$$user!.c1l", "$$USER!.C1L"},
+};
+
+TABLE_TEST_F(DosDirectory, DosSpelling, IsTheEntrysAndStaysWithTheFilesPutInItsPlace, kSpellings) {
+  const SpellingCase& c = GetParam();
+  put(c.entry, "old");
+  EXPECT_EQ(resolveName(c.asked), c.entry);
+
+  // Created anew over it (the entry is reused).
+  File created;
+  ASSERT_EQ(createFresh(created, c.asked), kOk);
+  ASSERT_EQ(write(created, "created"), kOk);
+  ASSERT_EQ(close(created), kOk);
+  EXPECT_EQ(listing(), Names{c.entry});
+  EXPECT_EQ(text(c.entry), "created");
+
+  // Replaced by a rename of a file of the run's own, open and closed.
+  for (const bool open : {true, false}) {
+    File own;
+    ASSERT_EQ(createFresh(own, "$$NEW.TMP"), kOk);
+    ASSERT_EQ(write(own, "renamed"), kOk);
+    if (!open) {
+      ASSERT_EQ(close(own), kOk);
+    }
+    EXPECT_EQ(replaceByOwn(own, "$$NEW.TMP", c.asked), kOk) << (open ? "open" : "closed");
+    if (open) {
+      EXPECT_EQ(close(own), kOk);
+    }
+    EXPECT_EQ(listing(), Names{c.entry}) << (open ? "open" : "closed");
+    EXPECT_EQ(text(c.entry), "renamed");
+  }
+}
+
 TEST_F(DosDirectory, SyncDirectorySucceeds) {
   EXPECT_EQ(syncDirectory(), kOk);
+}
+
+// A sync that cannot reach its directory says so: it is never taken for one done.
+TEST_F(DosDirectory, SyncOfAMissingDirectoryIsNotFound) {
+  EXPECT_EQ(syncDirectory("MISSING"), kFileNotFound);
+  EXPECT_EQ(listing(), Names{});
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 namespace dos {
 namespace {
 
-// Every rename is on the disk when it returns: there is no directory to sync afterwards.
+// A rename by the name "does not return until the file has actually been moved on the disk", as
+// Microsoft documents MoveFileEx with this flag (docs/DEVELOPING.md says what that promises).
 constexpr DWORD kRenameFlags = MOVEFILE_WRITE_THROUGH;
 
 // A directory cannot be locked on Windows, so the lock is a named mutex that names the
@@ -90,9 +91,25 @@ Error SystemFileSystem::renameReplacing(const std::string& from, const std::stri
   return kOk;
 }
 
-// An NTFS rename is in the volume's log when it returns (MOVEFILE_WRITE_THROUGH).
-Error SystemFileSystem::syncDirectory(const std::string&) {
-  return kOk;
+// FlushFileBuffers on a handle to the directory, opened for writing as the call asks and as a
+// directory: the nearest Windows documents to a POSIX directory sync (docs/DEVELOPING.md says
+// what it promises and what not). A file system or an account that refuses such a flush as one
+// it does not do is no failure.
+Error SystemFileSystem::syncDirectory(const std::string& directory) {
+  const HANDLE handle = CreateFileW(wideName(directory).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD code = ERROR_SUCCESS;
+  if (handle == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+  } else {
+    if (!FlushFileBuffers(handle)) code = GetLastError();
+    CloseHandle(handle);
+  }
+  if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION ||
+      code == ERROR_NOT_SUPPORTED) {
+    return kOk;
+  }
+  return fromWindowsError(code);
 }
 
 // Shared for reading alone: while this handle is open no other process may erase, rename or write

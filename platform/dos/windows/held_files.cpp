@@ -33,8 +33,10 @@ Error SystemFileSystem::openAlone(const std::string& entry, OpenedFile& opened, 
   return adoptHandle(handle, opened);
 }
 
-// The new name as a full path, which the rename by handle takes; replacing or not as asked. The
-// file is flushed after, as MOVEFILE_WRITE_THROUGH would: the rename is on the disk on return.
+// The new name as a full path, which the rename by handle takes; replacing or not as asked. Like
+// a rename by the name elsewhere, it is put on the disk by the directory's sync (syncDirectory):
+// Microsoft's documentation promises nothing more of a flush of the file itself, and a flush that
+// failed here would report a rename that was done as one that was not.
 Error SystemFileSystem::renameOpen(int handle, const std::string&, const std::string& to,
                                    bool replacing) {
   const std::wstring name = wideName(to);
@@ -50,13 +52,12 @@ Error SystemFileSystem::renameOpen(int handle, const std::string&, const std::st
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(characters * sizeof(wchar_t));
   std::wmemcpy(rename->FileName, full.data(), characters + 1);
-  const HANDLE file = handleOf(handle);
-  if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
+  if (!SetFileInformationByHandle(handleOf(handle), FileRenameInfo, rename,
                                   static_cast<DWORD>(buffer.size()))) {
     const DWORD code = GetLastError();
     return fromWindowsError(code == ERROR_ALREADY_EXISTS ? ERROR_ACCESS_DENIED : code);
   }
-  return FlushFileBuffers(file) ? kOk : lastWindowsError();
+  return kOk;
 }
 
 Error SystemFileSystem::removeOpen(int handle, const std::string&) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/fault_board.h"
 #include "tests/support/harness/no_terminal.h"
@@ -138,6 +139,47 @@ TEST_F(WindowsPrograms, ARewritingRunLeavesTheSameFilesAndScreen) {
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
 
+// A board whose files are spelled otherwise than the program spells them: every file the run
+// puts in place of another keeps that one's spelling, and a first backup takes the user file's.
+struct SpelledBoard : test_support::NamedCase {
+  const char* userFile;
+  const char* backup;  // last night's, or nullptr for none
+  std::vector<std::string> after;
+};
+
+const SpelledBoard kSpelledBoards[] = {
+    {"LowerCase",
+     "user.ctl",
+     "user.olx",
+     {"SKORV.cfg", "skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt", "user.ctl", "user.olx"}},
+    {"MixedCaseWithoutABackup",
+     "User.Ctl",
+     nullptr,
+     {"SKORV.cfg", "User.Ctl", "User.Olx", "skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt"}},
+};
+
+TABLE_TEST_F(WindowsPrograms, WindowsSpelledBoard, KeepsEveryNamesSpellingAsOnLinux,
+             kSpelledBoards) {
+  const SpelledBoard& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  const SideBySide runs = runSkorvOnBoth([&](const BoardDir& board) {
+    writeFile(board, "SKORV.cfg", b.config);
+    writeFile(board, c.userFile, b.users);
+    if (c.backup != nullptr) writeFile(board, c.backup, b.oldBackup);
+    // Last night's outputs, which the run replaces.
+    for (const char* name : {"skorv.bbs", "skorv.cbs", "skorv.rpt", "skorvoff.rpt"}) {
+      writeFile(board, name, "last night's");
+    }
+  });
+  EXPECT_EQ(runs.linux.status, exitedWith(0));
+  expectAlike(runs);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : runs.windowsFiles) names.push_back(name);
+  ASSERT_EQ(names, c.after);
+  EXPECT_EQ(runs.windowsFiles.at(c.userFile), b.newUsers);
+  EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
 // On Windows a program is started by its file's name, and its manual is the text file beside it.
 TEST_F(WindowsPrograms, HelpNamesTheProgramFileAndItsTextManual) {
   const struct {
@@ -186,6 +228,56 @@ TEST_F(WindowsPrograms, AUserFileThatIsASymbolicLinkIsNotReplacedAsOnLinux) {
   expectAlike(runs);
   EXPECT_EQ(runs.windowsFiles.at("REAL.CTL"), b.users);
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
+}
+
+// wine makes Windows' flushes (FlushFileBuffers) fsyncs of the files and directories flushed:
+// under strace, those of one path of the board fail. The first sync of the board directory comes
+// once the night is in place: the run stops there, as the Linux program does. The old user file
+// renamed to the backup is never flushed: a flush of it that failed after the rename would have
+// the rename taken for one not done, and the new user file discarded. The user file stays whole.
+struct FlushFault : test_support::NamedCase {
+  const char* path;  // in the board, "" for the board directory itself
+  const char* when;  // which of its fsyncs fail, as strace counts them
+  const char* stop;  // where the run stops, or nullptr: it completes
+};
+
+const FlushFault kFlushFaults[] = {
+    {"TheBoardDirectory", "", "1", " at sync directory."},
+    {"TheRenamedUserFile", kBackup, "1+", nullptr},
+};
+
+TABLE_TEST_F(WindowsPrograms, WindowsFailedFlush, LeavesTheUserFileWhole, kFlushFaults) {
+  const FlushFault& c = GetParam();
+  const RewritingBoard b = rewritingBoard();
+  BoardDir board;
+  putBoard(board, b);
+  const ChildOptions wine = windowsProgram("skorv", board);
+  ChildOptions traced = wine;
+  traced.program = "/usr/bin/strace";
+  traced.arguments = {"-f",
+                      "-o",
+                      "/dev/null",
+                      "-P",
+                      (fs::canonical(board.path) / c.path).string(),
+                      "-e",
+                      "trace=fsync",
+                      "-e",
+                      std::string("inject=fsync:error=EIO:when=") + c.when,
+                      wine.program.string()};
+  traced.arguments.insert(traced.arguments.end(), wine.arguments.begin(), wine.arguments.end());
+  const Ended end = runToEnd(traced);
+  ASSERT_EQ(end.status.kind, ExitStatus::Kind::kExited) << describe(end.status);
+  if (c.stop == nullptr) {
+    EXPECT_EQ(end.status, exitedWith(0)) << dump(end.screen);
+  } else {
+    // A device error, as wine gives EIO.
+    EXPECT_GE(end.status.value, 150) << dump(end.screen);
+    EXPECT_LE(end.status.value, 162) << dump(end.screen);
+    const int row = runtimeErrorRow(end.screen, end.status.value);
+    ASSERT_NE(row, 0) << dump(end.screen);
+    EXPECT_NE(rowText(end.screen, row).find(c.stop), std::string::npos) << dump(end.screen);
+  }
+  EXPECT_TRUE(userFileIsWhole(board, b));
 }
 
 // A drive letter of wine's mapped to the board directory, as SUBST or a mapped drive gives one on
@@ -349,10 +441,12 @@ TEST_F(WindowsPrograms, CtrlCAtTheTitleEndsWith255AndKeepsTheFiles) {
   EXPECT_TRUE(holds(board, kConfigFile, b.config));
 }
 
-// The setup program with E on a board without a settings file, and on one whose file is
-// read-only (shown as missing; the write stops with 5 and the file stays).
+// The setup program with E on a board without a settings file, on one whose file is read-only
+// (shown as missing; the write stops with 5 and the file stays), and on one whose file is spelled
+// in lower case (the new one keeps that spelling).
 struct InstallCase {
   const char* name;
+  const char* settingsFile;  // as the board spells it, or nullptr for none
   bool readOnlySettings;
   int exitCode;
 };
@@ -362,8 +456,9 @@ void PrintTo(const InstallCase& c, std::ostream* os) {
 }
 
 const InstallCase kInstallCases[] = {
-    {"NoSettingsFile", false, 0},
-    {"ReadOnlySettingsFile", true, 5},
+    {"NoSettingsFile", nullptr, false, 0},
+    {"ReadOnlySettingsFile", "SKORV.cfg", true, 5},
+    {"LowerCaseSettingsFile", "skorv.cfg", false, 0},
 };
 
 // Where the menu leaves the cursor for the option key.
@@ -379,10 +474,8 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
   SideBySide runs;
   for (int side = 0; side < 2; ++side) {
     BoardDir board;
-    if (c.readOnlySettings) {
-      writeFile(board, "SKORV.cfg", oldSettings);
-      makeReadOnly(board, "SKORV.cfg");
-    }
+    if (c.settingsFile != nullptr) writeFile(board, c.settingsFile, oldSettings);
+    if (c.readOnlySettings) makeReadOnly(board, c.settingsFile);
     PtyStart start =
         startPty(side == 0 ? linuxProgram("install", board) : windowsProgram("install", board));
     ASSERT_TRUE(start.session) << start.error;
@@ -406,11 +499,13 @@ TEST_P(WindowsInstall, ShowsTheSameMenuAndEEndsAsOnLinux) {
   EXPECT_TRUE(sameScreen(menus[0], menus[1]));
   EXPECT_EQ(runs.linux.status, exitedWith(c.exitCode));
   expectAlike(runs);
-  ASSERT_EQ(runs.windowsFiles.count("SKORV.cfg"), 1u);
+  const std::string settings = c.settingsFile != nullptr ? c.settingsFile : "SKORV.cfg";
+  ASSERT_EQ(runs.windowsFiles.size(), 1u);
+  ASSERT_EQ(runs.windowsFiles.count(settings), 1u);
   if (c.readOnlySettings) {
-    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg"), oldSettings);
+    EXPECT_EQ(runs.windowsFiles.at(settings), oldSettings);
   } else {
-    EXPECT_EQ(runs.windowsFiles.at("SKORV.cfg")->size(), 39u);
+    EXPECT_EQ(runs.windowsFiles.at(settings)->size(), 39u);
   }
   EXPECT_EQ(runs.windowsFiles, runs.linuxFiles);
 }
@@ -510,7 +605,10 @@ INSTANTIATE_TEST_SUITE_P(Holders, WindowsBoardLock, ::testing::ValuesIn(kHolding
 
 // Another Windows program holds a board file open, sharing reading and writing as a board node
 // does (or deleting too): USER.CTL held through the run is not swapped away (79); a leftover
-// $$USER!.CTL held is another run's file at work, not removed (75). The board stays as it was.
+// $$USER!.CTL held is another run's file at work, not removed (75); last night's report or
+// bulletin, or the backup, held as a C program's fopen(name, "r+b") holds it (reading and
+// writing shared, not deleting), could not be replaced or erased, and nothing is (79). The board
+// stays as it was.
 struct HeldCase {
   const char* name;
   const char* held;
@@ -530,6 +628,10 @@ const HeldCase kHeldCases[] = {
      "USER.CTL is open in another program (a board node?): nothing was replaced"},
     {"LeftoverTemporary", kTemporary, "rw", 75,
      "$$USER!.CTL is open in another program (another run at work?): nothing was done"},
+    {"Report", "SKORV.RPT", "rw", 79, "SKORV.RPT is open in another program: nothing was replaced"},
+    {"Bulletin", "SKORV.bbs", "rw", 79,
+     "SKORV.bbs is open in another program: nothing was replaced"},
+    {"Backup", kBackup, "rw", 79, "USER.OLX is open in another program: nothing was replaced"},
 };
 
 class WindowsHeldFile : public WindowsPrograms, public ::testing::WithParamInterface<HeldCase> {};
@@ -539,7 +641,8 @@ TEST_P(WindowsHeldFile, IsLeftAsItWas) {
   const RewritingBoard b = rewritingBoard();
   BoardDir board;
   putBoard(board, b);
-  if (std::string(c.held) == kTemporary) writeFile(board, kTemporary, "another run's file");
+  // A file the board has not (last night's output, a leftover) is put there for the holder.
+  if (!fs::exists(board.path / c.held)) writeFile(board, c.held, "another program's file");
   const auto before = filesOf(board);
   ChildOptions holder = windowsProgram("hold_file", board);
   holder.arguments.insert(holder.arguments.end(), {c.held, c.share});
