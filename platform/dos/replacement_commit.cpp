@@ -223,6 +223,9 @@ CommitEnd commitReplacements(const NightCommit& night) {
     }
   }
   std::vector<std::string> directories;
+  // The swap's last step, the erase of the backup set aside, is on the disk only once its
+  // directory is synced again, whether or not another new file lies there.
+  if (swap) directories.push_back(night.keeping->directory);
   for (Replacement* other : night.others) {
     if (FileFailure f = putInPlace(*other); f.failed()) {
       end.failure = f;

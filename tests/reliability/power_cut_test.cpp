@@ -1,8 +1,9 @@
 // The power cut at every primitive of a rewriting night and of install's E, on disks held in
-// memory with and without unnamed files: every state the disk may come back with, by the model of
-// memory_disk.h, keeps the user file and the settings whole, the outputs last night's or the new
-// night's and every other file as it was; a success is on the disk whichever state it comes back
-// in.
+// memory that keep directory changes in order or in any order, with and without unnamed files,
+// and on a board whose reports and bulletins are links into a directory on another mount: every
+// state the disk may come back with, by the model of memory_disk.h, keeps the user file and the
+// settings whole, the outputs last night's or the new night's and every other file as it was; a
+// success is on the disk whichever state it comes back in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,16 +55,21 @@ Walked cutAtEveryPrimitive(const Image& before, DiskKind kind, const std::functi
 }
 
 // On disks with unnamed files, as Linux has them, the new user file is written without a name;
-// on those without, as Windows and FAT, under its temporary name.
+// on those without, as Windows and FAT, under its temporary name. Each keeps its directories'
+// changes in order (a journal) or in any order (POSIX and FAT promise no more).
 void cutOnEveryDisk(const Image& before, const std::function<int()>& program,
                     const WrongIn& wrongIn) {
-  for (const bool unnamedFiles : {true, false}) {
-    const std::string disk = unnamedFiles ? "with unnamed files" : "without unnamed files";
-    SCOPED_TRACE(disk);
-    const Walked walked = cutAtEveryPrimitive(
-        before, {.unnamedFiles = unnamedFiles, .anyOrder = false}, program, wrongIn);
-    std::cout << disk << ": " << walked.points << " power cuts, " << walked.states << " states\n";
-    EXPECT_GT(walked.points, 0u);
+  for (const bool anyOrder : {false, true}) {
+    for (const bool unnamedFiles : {true, false}) {
+      const std::string disk = std::string(unnamedFiles ? "with" : "without") +
+                               " unnamed files, directory changes " +
+                               (anyOrder ? "in any order" : "in order");
+      SCOPED_TRACE(disk);
+      const Walked walked = cutAtEveryPrimitive(
+          before, {.unnamedFiles = unnamedFiles, .anyOrder = anyOrder}, program, wrongIn);
+      std::cout << disk << ": " << walked.points << " power cuts, " << walked.states << " states\n";
+      EXPECT_GT(walked.points, 0u);
+    }
   }
 }
 
@@ -72,6 +78,12 @@ TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
     SCOPED_TRACE(board.what);
     cutOnEveryDisk(board.files, runNight, nightWrongIn);
   }
+}
+
+// The reports and bulletins are links into a text directory on another mount: their new files
+// are made, renamed and synced there.
+TEST(PowerCut, AtEveryPrimitiveOfANightWithItsOutputsLinkedElsewhereNothingIsLost) {
+  cutOnEveryDisk(lastNightLinked(), runNight, nightWrongIn);
 }
 
 TEST(PowerCut, AtEveryPrimitiveOfInstallsENothingIsLost) {
