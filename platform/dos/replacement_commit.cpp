@@ -222,9 +222,8 @@ CommitEnd commitReplacements(const NightCommit& night) {
       return end;
     }
   }
+  // The board's directory too after a swap: the erase of the aside is to last as well.
   std::vector<std::string> directories;
-  // The swap's last step, the erase of the backup set aside, is on the disk only once its
-  // directory is synced again, whether or not another new file lies there.
   if (swap) directories.push_back(night.keeping->directory);
   for (Replacement* other : night.others) {
     if (FileFailure f = putInPlace(*other); f.failed()) {

@@ -22,7 +22,8 @@
 //    or d undoes what was done, so that nothing is changed;
 // e. the aside, the backup of the night before, is erased: the new file is in place.
 // Last, for every night:
-// f. each other replacement is renamed over its target, then each directory of them synced once.
+// f. each other replacement is renamed over its target, then each directory of them (and after a
+//    swap the kept file's, where the aside was erased) synced once.
 // Renames never replace but in f, whose targets are the night's outputs; the renamed files keep
 // the spelling of the entries they take the place of.
 #pragma once

@@ -113,6 +113,10 @@ TEST(FileFaults, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
   }
 }
 
+TEST(FileFaults, AtEveryPrimitiveOfANightWithItsOutputsElsewhereNothingIsLost) {
+  failEverywhere(lastNightLinked(), runNight, nightWrongIn, false);
+}
+
 TEST(FileFaults, AtEveryPrimitiveOfInstallsENothingIsLost) {
   for (const bool firstTime : {false, true}) {
     SCOPED_TRACE(firstTime ? "no settings yet" : "replacing the settings");

@@ -1,9 +1,9 @@
-// The power cut at every primitive of a rewriting night and of install's E, on disks held in
-// memory that keep directory changes in order or in any order, with and without unnamed files,
-// and on a board whose reports and bulletins are links into a directory on another mount: every
-// state the disk may come back with, by the model of memory_disk.h, keeps the user file and the
-// settings whole, the outputs last night's or the new night's and every other file as it was; a
-// success is on the disk whichever state it comes back in.
+// The power cut at every primitive of a rewriting night (its outputs beside USER.CTL, or on
+// another mount) and of install's E, on disks held in memory with and without unnamed files,
+// their directory changes kept in order or in any order: every state the disk may come back with,
+// by the model of memory_disk.h, keeps the user file and the settings whole, the outputs last
+// night's or the new night's and every other file as it was; a success is on the disk whichever
+// state it comes back in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,15 +55,15 @@ Walked cutAtEveryPrimitive(const Image& before, DiskKind kind, const std::functi
 }
 
 // On disks with unnamed files, as Linux has them, the new user file is written without a name;
-// on those without, as Windows and FAT, under its temporary name. Each keeps its directories'
-// changes in order (a journal) or in any order (POSIX and FAT promise no more).
+// on those without, as Windows and FAT, under its temporary name; each with its directory changes
+// kept in order, as journaling file systems keep them, and in any order, as POSIX and FAT allow.
 void cutOnEveryDisk(const Image& before, const std::function<int()>& program,
                     const WrongIn& wrongIn) {
   for (const bool anyOrder : {false, true}) {
     for (const bool unnamedFiles : {true, false}) {
-      const std::string disk = std::string(unnamedFiles ? "with" : "without") +
-                               " unnamed files, directory changes " +
-                               (anyOrder ? "in any order" : "in order");
+      const std::string disk =
+          std::string(unnamedFiles ? "with unnamed files" : "without unnamed files") +
+          (anyOrder ? ", directory changes kept in any order" : "");
       SCOPED_TRACE(disk);
       const Walked walked = cutAtEveryPrimitive(
           before, {.unnamedFiles = unnamedFiles, .anyOrder = anyOrder}, program, wrongIn);
@@ -80,9 +80,9 @@ TEST(PowerCut, AtEveryPrimitiveOfARewritingNightNothingIsLost) {
   }
 }
 
-// The reports and bulletins are links into a text directory on another mount: their new files
-// are made, renamed and synced there.
-TEST(PowerCut, AtEveryPrimitiveOfANightWithItsOutputsLinkedElsewhereNothingIsLost) {
+// The reports and bulletins links into a directory on a mount of its own: each directory of the
+// night is synced where its changes are to last.
+TEST(PowerCut, AtEveryPrimitiveOfANightWithItsOutputsElsewhereNothingIsLost) {
   cutOnEveryDisk(lastNightLinked(), runNight, nightWrongIn);
 }
 
