@@ -1,7 +1,9 @@
 // The POSIX primitives of open files: opening, creating, the identity, reading, writing, syncing
 // and the attributes kept.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -239,10 +241,13 @@ Error SystemFileSystem::setSize(int handle, uint64_t size) {
 }
 
 // Where the disk could fill up, a reservation would only change which file meets the full disk
-// first: then none is made.
+// first: then none is made. Nor in memory (tmpfs), where it saves no allocation of blocks and only
+// makes every page at once, which costs more than making them as they are written.
 bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
+  struct statfs kind {};
   struct statvfs disk {};
-  if (::fstatvfs(handle, &disk) != 0 ||
+  if (::fstatfs(handle, &kind) != 0 || kind.f_type == TMPFS_MAGIC ||
+      ::fstatvfs(handle, &disk) != 0 ||
       disk.f_bavail < (kReserveRoomFactor * length + kReserveRoomSpare) / disk.f_frsize) {
     return false;
   }

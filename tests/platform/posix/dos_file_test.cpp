@@ -1,14 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <functional>
 #include <random>
+#include <string>
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/file_replacement.h"
+#include "platform/dos/file_system.h"
 #include "tests/platform/dos_operations.h"
 #include "tests/support/raw_files_test.h"
 
@@ -426,11 +431,18 @@ uint64_t allocatedBytes(const File& f) {
   return static_cast<uint64_t>(status.st_blocks) * 512;
 }
 
-// Whether this file system reserves blocks, and with the ample room a reservation asks for.
+// True for a file in memory (tmpfs).
+bool inMemory(int fd) {
+  struct statfs kind {};
+  return fstatfs(fd, &kind) == 0 && kind.f_type == TMPFS_MAGIC;
+}
+
+// Whether this file system reserves blocks (a disk, not memory), and with the ample room a
+// reservation asks for.
 bool reservesSpace(const File& f) {
   struct statvfs disk {};
-  return fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 && fstatvfs(f.fd, &disk) == 0 &&
-         disk.f_bavail * disk.f_frsize > 256 * 1024 * 1024;
+  return !inMemory(f.fd) && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 &&
+         fstatvfs(f.fd, &disk) == 0 && disk.f_bavail * disk.f_frsize > 256 * 1024 * 1024;
 }
 
 // A reservation allocates the blocks ahead of the writes but leaves the file's size and contents
@@ -474,6 +486,27 @@ TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
   ASSERT_EQ(stat("SKORV.RPT", &status), 0);
   EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, all.size() + 64 * 1024);
   EXPECT_EQ(contents("SKORV.RPT"), all);
+}
+
+// In memory a reservation would only make the file's pages at once, dearer than as they are
+// written: none is made there, though the file system could.
+TEST(DosFileInMemory, NoSpaceIsReservedInMemory) {
+  std::string directory = "/dev/shm/skorv-test-XXXXXX";
+  if (::mkdtemp(directory.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string path = directory + "/SKORV.RPT";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const bool memory = inMemory(fd);
+  if (memory) {
+    EXPECT_FALSE(systemFileSystem().reserve(fd, 0, 8 * kBuffer));
+    struct stat status {};
+    EXPECT_EQ(::fstat(fd, &status), 0);
+    EXPECT_EQ(status.st_blocks, 0) << "no page was made";
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  ::rmdir(directory.c_str());
+  if (!memory) GTEST_SKIP() << "/dev/shm is not in memory here";
 }
 
 TEST_F(DosFile, WriteSpaceAfterReadLandsAtTheReadPosition) {
