@@ -42,8 +42,8 @@ const CallRange kKillRanges[] = {
     {"renameat", 1, 4, true}, {"renameat2", 1, 4, true}, {"link", 1, 4, true},
     {"linkat", 1, 4, true},   {"close", 1, 6, false},    {"close", 7, 12, false},
     {"close", 13, 18, false}, {"close", 19, 28, false},  {"close", 29, 44, false},
-    {"close", 45, 80, true},  {"write", 1, 8, false},    {"write", 9, 16, false},
-    {"write", 17, 40, true},
+    {"close", 45, 80, false}, {"close", 81, 120, true},  {"write", 1, 8, false},
+    {"write", 9, 16, false},  {"write", 17, 40, true},
 };
 
 class SkorvKilledAtACall : public ::testing::TestWithParam<CallRange> {};
