@@ -112,11 +112,10 @@ class FileSystem {
   // Removes the entry of the open file: on Windows by the handle (the name goes once it is
   // closed); elsewhere by the name, which the caller has just found to hold the file.
   virtual Error removeOpen(int handle, const std::string& entry) = 0;
-  // Tells whether the entry, a link not followed, could be removed or replaced by a rename now:
-  // kOk; kFileInUse where another process has it open without sharing its deletion (Windows: an
-  // open for deletion that shares reading, writing and deletion meets a sharing violation; this
-  // cannot be told elsewhere); 5 for a directory or any other entry that is no regular file.
-  // Missing: 2. Nothing is changed.
+  // Tells whether the entry, a regular file the DOS layer has just found there, could be removed
+  // or replaced by a rename now: kFileInUse where another process has it open without sharing its
+  // deletion (Windows: an open for deletion that shares reading, writing and deletion meets a
+  // sharing violation; this cannot be told elsewhere, where it is kOk). Nothing is changed.
   virtual Error checkRemovable(const std::string& entry) = 0;
   // Waits until the entries of the directory are on the disk (on Windows as far as its
   // documentation promises that: docs/DEVELOPING.md).

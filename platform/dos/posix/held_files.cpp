@@ -61,10 +61,8 @@ Error SystemFileSystem::removeOpen(int, const std::string& entry) {
   return removeEntry(entry);
 }
 
-Error SystemFileSystem::checkRemovable(const std::string& entry) {
-  struct stat status {};
-  if (::lstat(entry.c_str(), &status) != 0) return fromErrno(errno);
-  return S_ISREG(status.st_mode) ? kOk : kAccessDenied;
+Error SystemFileSystem::checkRemovable(const std::string&) {
+  return kOk;
 }
 
 }  // namespace dos

@@ -71,21 +71,15 @@ Error SystemFileSystem::removeOpen(int handle, const std::string&) {
 }
 
 Error SystemFileSystem::checkRemovable(const std::string& entry) {
-  const HANDLE handle = CreateFileW(
-      wideName(entry).c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      CreateFileW(wideName(entry).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     return code == ERROR_SHARING_VIOLATION ? kFileInUse : fromWindowsError(code);
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  const Error error = !GetFileInformationByHandle(handle, &information) ? lastWindowsError()
-                      : (information.dwFileAttributes &
-                         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
-                          ? kAccessDenied
-                          : kOk;
   CloseHandle(handle);
-  return error;
+  return kOk;
 }
 
 }  // namespace dos

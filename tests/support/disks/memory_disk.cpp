@@ -527,14 +527,18 @@ Error MemoryDisk::renameReplacing(const std::string& from, const std::string& to
   return rename(from, to, true);
 }
 
-Error MemoryDisk::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
-  if (!powered()) return kDriveNotReady;
+Error MemoryDisk::fileItself(const std::string& entry, const Node*& node) {
   const Place place = placeOf(entry);
   if (directoryOf(place) == nullptr) return kPathNotFound;
-  const Node* node = nodeAt(place);
+  node = nodeAt(place);
   if (node == nullptr) return kFileNotFound;
-  // Not followed: a link is refused.
-  if (!node->link.empty()) return kAccessDenied;
+  return node->link.empty() ? kOk : kAccessDenied;
+}
+
+Error MemoryDisk::openAlone(const std::string& entry, OpenedFile& opened, LockResult& alone) {
+  if (!powered()) return kDriveNotReady;
+  const Node* node = nullptr;
+  if (const Error e = fileItself(entry, node); e != kOk) return e;
   if (heldElsewhere_.count(node->inode) != 0) {
     alone = LockResult::kHeldElsewhere;
     return kOk;
@@ -580,14 +584,11 @@ Error MemoryDisk::rename(const std::string& from, const std::string& to, bool re
 }
 
 // A file another process holds open (holdOpenElsewhere) is held as a program holds it that does
-// not share its deletion; a link is looked at itself.
+// not share its deletion.
 Error MemoryDisk::checkRemovable(const std::string& entry) {
   if (!powered()) return kDriveNotReady;
-  const Place place = placeOf(entry);
-  if (directoryOf(place) == nullptr) return kPathNotFound;
-  const Node* node = nodeAt(place);
-  if (node == nullptr) return kFileNotFound;
-  if (!node->link.empty()) return kAccessDenied;
+  const Node* node = nullptr;
+  if (const Error e = fileItself(entry, node); e != kOk) return e;
   return heldElsewhere_.count(node->inode) != 0 ? kFileInUse : kOk;
 }
 

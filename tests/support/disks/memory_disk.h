@@ -176,6 +176,9 @@ class MemoryDisk final : public FileSystem {
   Directory* directoryOf(const Place& place);
   // The entry at the place, if any.
   const Node* nodeAt(const Place& place) const;
+  // The regular file of the entry, a link not followed (5): its node; 3 for a missing directory,
+  // 2 for a missing entry.
+  Error fileItself(const std::string& entry, const Node*& node);
   // Follows links from the entry at `path` to the file at their end, giving its place: 2 for a
   // link that ends nowhere, 3 for a way that cannot be followed (a missing directory, too many
   // links).
