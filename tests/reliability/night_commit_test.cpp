@@ -45,6 +45,15 @@ void backupAsDirectory() {
   std::filesystem::create_directory(kBackupUserFileName);
 }
 
+// A directory, or a link (to the user file, say), under the name the backup is set aside as.
+void asideAsDirectory() {
+  std::filesystem::create_directory(kAsideBackupUserFileName);
+}
+
+void asideLinkedToTheUserFile() {
+  std::filesystem::create_symlink(kUserFileName, kAsideBackupUserFileName);
+}
+
 void backupReadOnly() {
   using std::filesystem::perms;
   std::filesystem::permissions(kBackupUserFileName,
@@ -98,6 +107,20 @@ const RefusedCase kRefused[] = {
      backupReadOnly,
      5,
      "Runtime error 005 at erase USER.OLX."},
+    {{"AsideIsADirectory"},
+     false,
+     nullptr,
+     asideAsDirectory,
+     5,
+     "Runtime error 005 at erase $$USER!.OLX."},
+#ifndef _WIN32
+    {{"AsideIsALinkToTheUserFile"},
+     false,
+     nullptr,
+     asideLinkedToTheUserFile,
+     5,
+     "Runtime error 005 at erase $$USER!.OLX."},
+#endif
 };
 
 TABLE_TEST(NightCommitRefused, NothingIsRenamed, kRefused) {
