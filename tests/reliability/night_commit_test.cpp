@@ -50,9 +50,11 @@ void asideAsDirectory() {
   std::filesystem::create_directory(kAsideBackupUserFileName);
 }
 
+#ifndef _WIN32
 void asideLinkedToTheUserFile() {
   std::filesystem::create_symlink(kUserFileName, kAsideBackupUserFileName);
 }
+#endif
 
 void backupReadOnly() {
   using std::filesystem::perms;
