@@ -55,6 +55,35 @@ void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
   std::memcpy(takeBufferSpace(file, bytes.size()), bytes.data(), bytes.size());
 }
 
+// Writes the first `count` bytes of the write buffer where the position less the bytes held says
+// (past the cache, from a copy), and keeps the rest at the buffer's start.
+Error writeBuffered(File& file, size_t count) {
+  const uint64_t offset = file.position - file.writeHeld;
+  const uint8_t* from = file.writeBuffer.data();
+  if (file.writesDirect) {
+    std::memcpy(file.directBuffer.data(), from, count);
+    from = file.directBuffer.data();
+  }
+  const Error error = writeAll(file, std::span<const uint8_t>(from, count), offset);
+  // Written, or lost with the error reported: never written twice.
+  file.writeHeld = error != kOk ? 0 : file.writeHeld - count;
+  std::memmove(file.writeBuffer.data(), file.writeBuffer.data() + count, file.writeHeld);
+  return error;
+}
+
+// A full buffer: the file is long, and longer to come. Going past the reservation, it reserves
+// more; the first full buffer of a file written from its start makes its writes go past the
+// system's cache where the file system takes that.
+Error writeFullBuffer(File& file) {
+  if (file.position > file.reservedTo) reserveSpace(file, 2 * file.position);
+  if (file.position == kWriteBufferSize && !file.writesDirect &&
+      fileSystem().bypassCache(file.fd, true)) {
+    file.directBuffer.resize(kWriteBufferSize);
+    file.writesDirect = true;
+  }
+  return writeBuffered(file, file.writeHeld);
+}
+
 std::span<const uint8_t> asBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -91,7 +120,9 @@ Error write(File& file, std::span<const uint8_t> bytes) {
     return kOk;
   }
   while (!bytes.empty()) {
-    if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize) {
+    // Bytes that fill a buffer go from where they are, unless the file's writes go past the
+    // system's cache.
+    if (file.writeHeld == 0 && bytes.size() >= kWriteBufferSize && !file.writesDirect) {
       if (const Error error = writeAll(file, bytes, file.position); error != kOk) {
         return error;
       }
@@ -129,16 +160,18 @@ Error writeTextLine(File& file, std::string_view bytes) {
 Error flush(File& file) {
   if (file.fd < 0) return kFileNotOpen;
   if (file.writeHeld == 0) return kOk;
-  // A full buffer going past the reservation: the file is long, and longer to come.
-  if (file.writeHeld == kWriteBufferSize && file.position > file.reservedTo) {
-    reserveSpace(file, 2 * file.position);
+  if (file.writeHeld == kWriteBufferSize) return writeFullBuffer(file);
+  if (!file.writesDirect) return writeBuffered(file, file.writeHeld);
+  // The whole blocks past the cache, the part block after them through it.
+  if (const Error error = writeBuffered(file, file.writeHeld - file.writeHeld % kDirectBlock);
+      error != kOk) {
+    return error;
   }
-  const uint64_t offset = file.position - file.writeHeld;
-  const Error error =
-      writeAll(file, std::span<const uint8_t>(file.writeBuffer.data(), file.writeHeld), offset);
-  // Written, or lost with the error reported: never written twice.
-  file.writeHeld = 0;
-  return error;
+  file.writesDirect = false;
+  file.directBuffer.release();
+  if (file.writeHeld == 0) return kOk;
+  (void)fileSystem().bypassCache(file.fd, false);
+  return writeBuffered(file, file.writeHeld);
 }
 
 Error sync(File& file) {
@@ -155,9 +188,11 @@ Error close(File& file) {
   }
   // The descriptor is gone after this whatever it reports.
   const Error closed = fileSystem().close(file.fd.take());
-  file.readBuffer = {};
+  file.readBuffer.release();
   file.readPos = file.readEnd = 0;
-  file.writeBuffer = {};
+  file.writeBuffer.release();
+  file.directBuffer.release();
+  file.writesDirect = false;
   file.writeHeld = 0;
   return flushed != kOk ? flushed : closed;
 }

@@ -229,8 +229,17 @@ Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t 
 
 Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
                                 size_t& written) {
-  const ssize_t n = uninterrupted(
-      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  const auto write = [&] {
+    return uninterrupted(
+        [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  };
+  ssize_t n = write();
+  // A file system that took O_DIRECT and then refuses its writes (EINVAL): the file's writes go
+  // through the cache from here on.
+  if (n < 0 && errno == EINVAL && (::fcntl(handle, F_GETFL) & O_DIRECT) != 0 &&
+      bypassCache(handle, false)) {
+    n = write();
+  }
   if (n < 0) return fromErrno(errno);
   written = static_cast<size_t>(n);
   return kOk;
@@ -253,6 +262,15 @@ bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
   }
   return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                      static_cast<off_t>(length)) == 0;
+}
+
+// O_DIRECT, set or cleared on the open file. A file system that cannot take it (tmpfs before
+// Linux 6.6, many FUSE file systems) refuses the change.
+bool SystemFileSystem::bypassCache(int handle, bool direct) {
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = direct ? flags | O_DIRECT : flags & ~O_DIRECT;
+  return wanted == flags || ::fcntl(handle, F_SETFL, wanted) == 0;
 }
 
 Error SystemFileSystem::syncFile(int handle) {

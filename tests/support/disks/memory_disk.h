@@ -60,6 +60,7 @@ class MemoryDisk final : public FileSystem {
                 size_t& written) override;
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
+  bool bypassCache(int handle, bool direct) override;
   Error syncFile(int handle) override;
   Error close(int handle) override;
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;
@@ -109,6 +110,7 @@ class MemoryDisk final : public FileSystem {
   std::map<std::string, size_t> durable_;  // the directory as its last sync put it on the disk
   std::vector<EntryChange> pending_;       // the entry changes since then, in order
   std::map<int, std::pair<size_t, bool>> handles_;  // open handle: inode, writable
+  std::set<int> pastCache_;  // handles whose writes go past the cache: whole aligned blocks only
   int nextHandle_ = 3;
   int64_t clock_ = 1;
   size_t primitives_ = 0;
