@@ -166,6 +166,12 @@ bool keepsAccess(const FileIdentity& model, const struct stat& now) {
          (readWriteOf(model.mode, 3) & ~groupHas) == 0;
 }
 
+// True for a file in memory (tmpfs), or one whose file system cannot be told.
+bool inMemory(int fd) {
+  struct statfs kind {};
+  return ::fstatfs(fd, &kind) != 0 || kind.f_type == TMPFS_MAGIC;
+}
+
 }  // namespace
 
 Error SystemFileSystem::openRegular(const std::string& entry, bool writing, OpenedFile& file) {
@@ -253,10 +259,8 @@ Error SystemFileSystem::setSize(int handle, uint64_t size) {
 // first: then none is made. Nor in memory (tmpfs), where it saves no allocation of blocks and only
 // makes every page at once, which costs more than making them as they are written.
 bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
-  struct statfs kind {};
   struct statvfs disk {};
-  if (::fstatfs(handle, &kind) != 0 || kind.f_type == TMPFS_MAGIC ||
-      ::fstatvfs(handle, &disk) != 0 ||
+  if (inMemory(handle) || ::fstatvfs(handle, &disk) != 0 ||
       disk.f_bavail < (kReserveRoomFactor * length + kReserveRoomSpare) / disk.f_frsize) {
     return false;
   }
@@ -264,9 +268,11 @@ bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
                      static_cast<off_t>(length)) == 0;
 }
 
-// O_DIRECT, set or cleared on the open file. A file system that cannot take it (tmpfs before
-// Linux 6.6, many FUSE file systems) refuses the change.
+// O_DIRECT, set or cleared on the open file. A file system that cannot take it (many FUSE file
+// systems) refuses the change. In memory (tmpfs) the cache is the file: going past it would only
+// add the copy into the second buffer, and is not asked.
 bool SystemFileSystem::bypassCache(int handle, bool direct) {
+  if (direct && inMemory(handle)) return false;
   const int flags = ::fcntl(handle, F_GETFL);
   if (flags < 0) return false;
   const int wanted = direct ? flags | O_DIRECT : flags & ~O_DIRECT;

@@ -489,8 +489,9 @@ TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
 }
 
 // In memory a reservation would only make the file's pages at once, dearer than as they are
-// written: none is made there, though the file system could.
-TEST(DosFileInMemory, NoSpaceIsReservedInMemory) {
+// written, and writes past the cache would only add a copy: neither is made there, though the file
+// system could.
+TEST(DosFileInMemory, NeitherSpaceIsReservedNorWritesGoPastTheCache) {
   std::string directory = "/dev/shm/skorv-test-XXXXXX";
   if (::mkdtemp(directory.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
   const std::string path = directory + "/SKORV.RPT";
@@ -502,6 +503,8 @@ TEST(DosFileInMemory, NoSpaceIsReservedInMemory) {
     struct stat status {};
     EXPECT_EQ(::fstat(fd, &status), 0);
     EXPECT_EQ(status.st_blocks, 0) << "no page was made";
+    EXPECT_FALSE(systemFileSystem().bypassCache(fd, true));
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
   }
   ::close(fd);
   ::unlink(path.c_str());
