@@ -16,10 +16,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/dos/lock_result.h"
 
@@ -115,6 +116,41 @@ class Descriptor {
   int value_ = -1;
 };
 
+// The unit of a write past the system's cache (FileSystem::bypassCache): its length, its offset
+// in the file and its place in memory are multiples of this.
+inline constexpr size_t kDirectBlock = 4096;
+
+// A file's buffer: bytes aligned to kDirectBlock, so that they can go past the system's cache as
+// they are. Empty until it is given a size.
+class BlockBuffer {
+ public:
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Gives the buffer `size` bytes, the first of those it held kept.
+  void resize(size_t size) {
+    Bytes grown(static_cast<uint8_t*>(::operator new (size, std::align_val_t{kDirectBlock})));
+    std::copy_n(bytes_.get(), std::min(size, size_), grown.get());
+    bytes_ = std::move(grown);
+    size_ = size;
+  }
+  // Gives the memory back.
+  void release() {
+    bytes_.reset();
+    size_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* bytes) const {
+      ::operator delete (bytes, std::align_val_t{kDirectBlock});
+    }
+  };
+  using Bytes = std::unique_ptr<uint8_t, Free>;
+  Bytes bytes_;
+  size_t size_ = 0;
+};
+
 // An open file with a read buffer and a write buffer. Records and lines go through the buffers,
 // not one system call each; a write error may therefore surface at a later write, flush or close.
 // Move-only: a copy would be a second owner of the descriptor.
@@ -127,15 +163,16 @@ struct File {
   std::string reached;       // through a link: the path that reaches the file opened again
   Descriptor directory;      // what keeps `reached` in the directory found at the open, if any
   bool unnamed = false;      // made by createUnnamed and not linked yet: no entry
-  std::vector<uint8_t> readBuffer;
-  size_t readPos = 0;                // next unread byte in readBuffer
-  size_t readEnd = 0;                // bytes held in readBuffer
-  std::vector<uint8_t> writeBuffer;  // allocated whole at the first write
-  size_t writeHeld = 0;              // bytes waiting in writeBuffer
-  uint64_t position = 0;             // logical position of the next read or write
-  uint64_t size = 0;                 // file size in bytes as known to this process
-  uint64_t reservedTo = 0;           // disk space was asked for up to here (see reserveSpace)
-  bool reservedBeyondSize = false;   // blocks past `size` may be allocated, returned at close
+  BlockBuffer readBuffer;
+  size_t readPos = 0;               // next unread byte in readBuffer
+  size_t readEnd = 0;               // bytes held in readBuffer
+  BlockBuffer writeBuffer;          // allocated whole at the first write
+  size_t writeHeld = 0;             // bytes waiting in writeBuffer
+  bool writesDirect = false;        // the writes go past the system's cache (see flush)
+  uint64_t position = 0;            // logical position of the next read or write
+  uint64_t size = 0;                // file size in bytes as known to this process
+  uint64_t reservedTo = 0;          // disk space was asked for up to here (see reserveSpace)
+  bool reservedBeyondSize = false;  // blocks past `size` may be allocated, returned at close
 };
 
 // The directory entry in the current directory that the DOS name means, as the directory spells
@@ -218,6 +255,13 @@ inline void commitWriteSpace(File& file, size_t used);
 // Appends the bytes and CR LF.
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
+//
+// A file written from its start that fills its buffer is long: from then on, where the file
+// system takes it, its full buffers go to the disk past the system's cache, which spares the
+// system making cache pages for them, copying them there and writing them out at the sync. The
+// buffer then always starts at an offset aligned to the blocks, and the disk reads each full one
+// where it lies. A flush of a part buffer ends it: the whole blocks held go past the cache, the
+// part block after them and what is written later through it.
 [[nodiscard]] Error flush(File& file);
 // Reserves disk space for the file up to `bytes` bytes, without changing its size, where the file
 // system can and the disk has ample room (four times that and 64 MiB more): the writes that follow

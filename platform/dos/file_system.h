@@ -78,6 +78,12 @@ class FileSystem {
   virtual Error setSize(int handle, uint64_t size) = 0;
   // Asks for disk space from `from` on, without changing the size; true when it was given.
   virtual bool reserve(int handle, uint64_t from, uint64_t length) = 0;
+  // Makes the file's writes go from the program's memory straight to the disk, past the system's
+  // cache (`direct`), or through it again; true when the file system takes the change. While they
+  // go past it, each write is of whole blocks of kDirectBlock bytes, at an offset and from memory
+  // aligned to it. A file system that takes the change and then refuses such a write has it
+  // written through the cache all the same.
+  virtual bool bypassCache(int handle, bool direct) = 0;
   // Waits until the file's data is on the disk.
   virtual Error syncFile(int handle) = 0;
   // Closes the handle; it is gone after this whatever is reported.

@@ -166,6 +166,12 @@ bool keepsAccess(const FileIdentity& model, const struct stat& now) {
          (readWriteOf(model.mode, 3) & ~groupHas) == 0;
 }
 
+// True for a file in memory (tmpfs), or one whose file system cannot be told.
+bool inMemory(int fd) {
+  struct statfs kind {};
+  return ::fstatfs(fd, &kind) != 0 || kind.f_type == TMPFS_MAGIC;
+}
+
 }  // namespace
 
 Error SystemFileSystem::openRegular(const std::string& entry, bool writing, OpenedFile& file) {
@@ -229,8 +235,17 @@ Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t 
 
 Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
                                 size_t& written) {
-  const ssize_t n = uninterrupted(
-      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  const auto write = [&] {
+    return uninterrupted(
+        [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  };
+  ssize_t n = write();
+  // A file system that took O_DIRECT and then refuses its writes (EINVAL): the file's writes go
+  // through the cache from here on.
+  if (n < 0 && errno == EINVAL && (::fcntl(handle, F_GETFL) & O_DIRECT) != 0 &&
+      bypassCache(handle, false)) {
+    n = write();
+  }
   if (n < 0) return fromErrno(errno);
   written = static_cast<size_t>(n);
   return kOk;
@@ -244,15 +259,24 @@ Error SystemFileSystem::setSize(int handle, uint64_t size) {
 // first: then none is made. Nor in memory (tmpfs), where it saves no allocation of blocks and only
 // makes every page at once, which costs more than making them as they are written.
 bool SystemFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
-  struct statfs kind {};
   struct statvfs disk {};
-  if (::fstatfs(handle, &kind) != 0 || kind.f_type == TMPFS_MAGIC ||
-      ::fstatvfs(handle, &disk) != 0 ||
+  if (inMemory(handle) || ::fstatvfs(handle, &disk) != 0 ||
       disk.f_bavail < (kReserveRoomFactor * length + kReserveRoomSpare) / disk.f_frsize) {
     return false;
   }
   return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                      static_cast<off_t>(length)) == 0;
+}
+
+// O_DIRECT, set or cleared on the open file. A file system that cannot take it (many FUSE file
+// systems) refuses the change. In memory (tmpfs) the cache is the file: there is nothing to go
+// past, and it is not asked.
+bool SystemFileSystem::bypassCache(int handle, bool direct) {
+  if (direct && inMemory(handle)) return false;
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = direct ? flags | O_DIRECT : flags & ~O_DIRECT;
+  return wanted == flags || ::fcntl(handle, F_SETFL, wanted) == 0;
 }
 
 Error SystemFileSystem::syncFile(int handle) {

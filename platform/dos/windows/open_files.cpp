@@ -215,6 +215,12 @@ bool SystemFileSystem::reserve(int, uint64_t, uint64_t) {
   return false;
 }
 
+// FILE_FLAG_NO_BUFFERING is given only where a handle is made (CreateFileW, ReOpenFile), never to
+// an open one: the writes go through the system's cache.
+bool SystemFileSystem::bypassCache(int, bool) {
+  return false;
+}
+
 Error SystemFileSystem::syncFile(int handle) {
   return FlushFileBuffers(handleOf(handle)) ? kOk : lastWindowsError();
 }

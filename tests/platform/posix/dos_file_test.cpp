@@ -488,9 +488,29 @@ TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
   EXPECT_EQ(contents("SKORV.RPT"), all);
 }
 
+// On the system's disk a long file's writes go past the cache where the file system takes that,
+// and the file comes out exactly as written, its last part block included.
+TEST_F(DosFile, ALongFileWrittenPastTheCacheComesOutAsWritten) {
+  const Bytes all = randomBytes(kBuffer + 3 * 1024 * 1024 + 4096 + 99, 9);
+  File f;
+  ASSERT_EQ(createFresh(f, "USER.CTL"), kOk);
+  reserveSpace(f, all.size());
+  bool wentPast = false;
+  for (size_t at = 0; at < all.size(); at += kRecord) {
+    ASSERT_EQ(write(f, std::span(all).subspan(at, std::min(kRecord, all.size() - at))), kOk);
+    wentPast = wentPast || (::fcntl(f.fd, F_GETFL) & O_DIRECT) != 0;
+  }
+  ASSERT_EQ(sync(f), kOk);
+  EXPECT_EQ(::fcntl(f.fd, F_GETFL) & O_DIRECT, 0) << "the last part block went through the cache";
+  ASSERT_EQ(close(f), kOk);
+  EXPECT_EQ(contents("USER.CTL"), all);
+  if (!wentPast) GTEST_SKIP() << "this file system keeps every write in its cache";
+}
+
 // In memory a reservation would only make the file's pages at once, dearer than as they are
-// written: none is made there, though the file system could.
-TEST(DosFileInMemory, NoSpaceIsReservedInMemory) {
+// written, and there is no cache to go past: neither is asked there, though the file system could
+// take both.
+TEST(DosFileInMemory, NeitherSpaceIsReservedNorWritesGoPastTheCache) {
   std::string directory = "/dev/shm/skorv-test-XXXXXX";
   if (::mkdtemp(directory.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
   const std::string path = directory + "/SKORV.RPT";
@@ -502,6 +522,8 @@ TEST(DosFileInMemory, NoSpaceIsReservedInMemory) {
     struct stat status {};
     EXPECT_EQ(::fstat(fd, &status), 0);
     EXPECT_EQ(status.st_blocks, 0) << "no page was made";
+    EXPECT_FALSE(systemFileSystem().bypassCache(fd, true));
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
   }
   ::close(fd);
   ::unlink(path.c_str());

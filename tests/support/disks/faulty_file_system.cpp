@@ -58,6 +58,10 @@ bool FaultyFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
   return !failsNow("reserve") && under_.reserve(handle, from, length);
 }
 
+bool FaultyFileSystem::bypassCache(int handle, bool direct) {
+  return !failsNow("bypassCache") && under_.bypassCache(handle, direct);
+}
+
 Error FaultyFileSystem::syncFile(int handle) {
   return failsNow("syncFile") ? error_ : under_.syncFile(handle);
 }

@@ -55,6 +55,7 @@ class FaultyFileSystem final : public FileSystem {
                 size_t& written) override;
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
+  bool bypassCache(int handle, bool direct) override;
   Error syncFile(int handle) override;
   Error close(int handle) override;
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;

@@ -447,6 +447,12 @@ Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t a
   Inode* inode = inodeOf(handle, true);
   if (inode == nullptr) return kFileNotOpen;
   if (bytes.empty()) return kOk;
+  // What a disk refuses past the cache (EINVAL): the DOS layer must never ask it.
+  if (pastCache_.count(handle) != 0 &&
+      (offset % kDirectBlock != 0 || bytes.size() % kDirectBlock != 0 ||
+       reinterpret_cast<uintptr_t>(bytes.data()) % kDirectBlock != 0)) {
+    return kDeviceError;
+  }
   if (inode->data.size() < offset + bytes.size()) inode->data.resize(offset + bytes.size(), '\0');
   std::memcpy(inode->data.data() + offset, bytes.data(), bytes.size());
   for (size_t block = offset / kBlockSize; block <= (offset + bytes.size() - 1) / kBlockSize;
@@ -472,6 +478,16 @@ bool MemoryDisk::reserve(int, uint64_t, uint64_t) {
   return false;
 }
 
+bool MemoryDisk::bypassCache(int handle, bool direct) {
+  if (!powered() || handles_.count(handle) == 0) return false;
+  if (direct) {
+    pastCache_.insert(handle);
+  } else {
+    pastCache_.erase(handle);
+  }
+  return true;
+}
+
 Error MemoryDisk::syncFile(int handle) {
   if (!powered()) return kDriveNotReady;
   Inode* inode = inodeOf(handle);
@@ -483,6 +499,7 @@ Error MemoryDisk::syncFile(int handle) {
 
 Error MemoryDisk::close(int handle) {
   const bool on = powered();
+  pastCache_.erase(handle);
   if (handles_.erase(handle) == 0) return kFileNotOpen;
   return on ? kOk : kDriveNotReady;
 }

@@ -113,6 +113,7 @@ class MemoryDisk final : public FileSystem {
                 size_t& written) override;
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
+  bool bypassCache(int handle, bool direct) override;
   Error syncFile(int handle) override;
   Error close(int handle) override;
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;
@@ -200,6 +201,7 @@ class MemoryDisk final : public FileSystem {
   std::vector<Inode> inodes_;
   std::map<std::string, Directory> directories_;
   std::map<int, std::pair<size_t, bool>> handles_;  // open handle: inode, writable
+  std::set<int> pastCache_;  // handles whose writes go past the cache: whole aligned blocks only
   int nextHandle_ = 3;
   int64_t clock_ = 1;
   uint64_t nextDevice_ = 2;
