@@ -19,19 +19,15 @@ constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kLongFileBufferSize = 1024 * 1024;
 constexpr uint64_t kLongFile = 16 * 1024 * 1024;
 
-// Reads ahead until at least `wanted` bytes are held or the file ends.
-Error fill(File& file, size_t wanted) {
-  const size_t capacity = std::max(kReadBufferSize, wanted);
-  if (file.readBuffer.size() < capacity) file.readBuffer.resize(capacity);
-  const size_t held = file.readEnd - file.readPos;
-  std::memmove(file.readBuffer.data(), file.readBuffer.data() + file.readPos, held);
-  file.readPos = 0;
-  file.readEnd = held;
-  while (file.readEnd < wanted) {
+// Reads into the read buffer from `at` on, at `offset` in the file, until at least `wanted`
+// bytes are held there or the file ends; `readEnd` follows.
+Error readInto(File& file, size_t at, uint64_t offset, size_t wanted) {
+  file.readEnd = at;
+  while (file.readEnd - at < wanted) {
     size_t got = 0;
     if (const Error error = fileSystem().readAt(file.fd, file.readBuffer.data() + file.readEnd,
                                                 file.readBuffer.size() - file.readEnd,
-                                                file.position + file.readEnd, got);
+                                                offset + (file.readEnd - at), got);
         error != kOk) {
       return error;
     }
@@ -39,6 +35,46 @@ Error fill(File& file, size_t wanted) {
     file.readEnd += got;
   }
   return kOk;
+}
+
+// True when the next read of a long file that is only read is best made past the system's cache:
+// it starts at a block, what is held fits before it, and the system holds little of what it
+// would read. Past the cache the disk fills the program's buffer itself, which spares the system
+// making cache pages for a file it does not hold and copying them.
+bool readsPastTheCache(File& file, uint64_t from, size_t held, size_t wanted) {
+  if (file.size < kLongFile || !file.writeBuffer.empty() || from % kDirectBlock != 0 ||
+      held > kDirectBlock || wanted > kLongFileBufferSize) {
+    return false;
+  }
+  const bool direct =
+      !file.bypassRefused && !fileSystem().inCache(file.fd, from, kLongFileBufferSize);
+  if (direct == file.readsDirect) return direct;
+  if (fileSystem().bypassCache(file.fd, direct)) {
+    file.readsDirect = direct;
+  } else if (direct) {
+    file.bypassRefused = true;  // not asked again
+  }
+  return file.readsDirect;
+}
+
+// Reads ahead until at least `wanted` bytes are held or the file ends. Past the cache the held
+// bytes go just before the first block read, so that the read lands aligned in memory too.
+Error fill(File& file, size_t wanted) {
+  const size_t held = file.readEnd - file.readPos;
+  if (readsPastTheCache(file, file.position + held, held, wanted)) {
+    if (file.readBuffer.size() < kDirectBlock + kLongFileBufferSize) {
+      file.readBuffer.resize(kDirectBlock + kLongFileBufferSize);
+    }
+    std::memmove(file.readBuffer.data() + kDirectBlock - held,
+                 file.readBuffer.data() + file.readPos, held);
+    file.readPos = kDirectBlock - held;
+    return readInto(file, kDirectBlock, file.position + held, wanted - held);
+  }
+  const size_t capacity = std::max(kReadBufferSize, wanted);
+  if (file.readBuffer.size() < capacity) file.readBuffer.resize(capacity);
+  std::memmove(file.readBuffer.data(), file.readBuffer.data() + file.readPos, held);
+  file.readPos = 0;
+  return readInto(file, held, file.position + held, wanted - held);
 }
 
 // Writes every byte at `offset`. Stopping short (nothing written, or an error after some bytes):
@@ -193,6 +229,7 @@ Error close(File& file) {
   const Error closed = fileSystem().close(file.fd.take());
   file.readBuffer.release();
   file.readPos = file.readEnd = 0;
+  file.readsDirect = file.bypassRefused = false;
   file.writeBuffer.release();
   file.writesDirect = false;
   file.writeHeld = 0;

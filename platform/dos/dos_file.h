@@ -166,6 +166,8 @@ struct File {
   BlockBuffer readBuffer;
   size_t readPos = 0;               // next unread byte in readBuffer
   size_t readEnd = 0;               // bytes held in readBuffer
+  bool readsDirect = false;         // the reads go past the system's cache (see fill)
+  bool bypassRefused = false;       // the file system would not read it past its cache
   BlockBuffer writeBuffer;          // allocated whole at the first write
   size_t writeHeld = 0;             // bytes waiting in writeBuffer
   bool writesDirect = false;        // the writes go past the system's cache (see flush)

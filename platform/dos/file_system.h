@@ -78,12 +78,15 @@ class FileSystem {
   virtual Error setSize(int handle, uint64_t size) = 0;
   // Asks for disk space from `from` on, without changing the size; true when it was given.
   virtual bool reserve(int handle, uint64_t from, uint64_t length) = 0;
-  // Makes the file's writes go from the program's memory straight to the disk, past the system's
-  // cache (`direct`), or through it again; true when the file system takes the change. While they
-  // go past it, each write is of whole blocks of kDirectBlock bytes, at an offset and from memory
-  // aligned to it. A file system that takes the change and then refuses such a write has it
-  // written through the cache all the same.
+  // Makes the file's reads and writes go between the program's memory and the disk, past the
+  // system's cache (`direct`), or through it again; true when the file system takes the change.
+  // While they go past it, each write is of whole blocks of kDirectBlock bytes, and each read and
+  // write at an offset and to or from memory aligned to it. A file system that takes the change
+  // and then refuses such a read or write has it made through the cache all the same.
   virtual bool bypassCache(int handle, bool direct) = 0;
+  // False when the system's cache holds less than half of the file's `length` bytes from
+  // `offset`: reading them through it would make cache pages first. True where it cannot tell.
+  virtual bool inCache(int handle, uint64_t offset, size_t length) = 0;
   // Waits until the file's data is on the disk.
   virtual Error syncFile(int handle) = 0;
   // Closes the handle; it is gone after this whatever is reported.

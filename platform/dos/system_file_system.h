@@ -22,6 +22,7 @@ class SystemFileSystem final : public FileSystem {
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
   bool bypassCache(int handle, bool direct) override;
+  bool inCache(int handle, uint64_t offset, size_t length) override;
   Error syncFile(int handle) override;
   Error close(int handle) override;
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;

@@ -1,7 +1,7 @@
-// A long file's writes go past the system's cache in whole aligned blocks, and the file comes out
-// exactly as written whatever its length, past the cache or, where that is refused, through it.
-// The disk in memory refuses any write past the cache that is not whole aligned blocks, as a real
-// one does.
+// A long file's reads and writes go past the system's cache in whole aligned blocks, and the file
+// comes out exactly as written, and is read exactly as stored, whatever its length, past the
+// cache or, where that is refused, through it. The disk in memory refuses any read or write past
+// the cache that is not whole aligned blocks, as a real one does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +131,65 @@ TEST(DirectWrites, ALongWriteAfterTheFirstBufferGoesThroughTheBuffers) {
     ASSERT_EQ(close(file), kOk);
   }
   EXPECT_EQ(disk.now().at("SKORV.RPT"), bytes);
+}
+
+// A long file that is only read, and that the system's cache does not hold, is read past it; the
+// records straddle the buffers' ends.
+constexpr uint64_t kLongFile = 16 << 20;
+
+struct ReadCase : test_support::NamedCase {
+  size_t length;
+  bool refused;  // the file system refuses to go past its cache
+};
+
+constexpr ReadCase kReads[] = {
+    {{"ExactlyLong"}, kLongFile, false},
+    {{"LongAndAPartRecord"}, kLongFile + 3 * kRecord + 99, false},
+    {{"LongAndAPartBlock"}, kLongFile + kDirectBlock + 1, false},
+    {{"RefusedPastTheCache"}, kLongFile + 3 * kRecord + 99, true},
+};
+
+// Reads the file record by record, the primitives asked for in `asked`.
+std::string readFile(MemoryDisk& disk, std::vector<std::string>& asked, size_t refuseCall = 0) {
+  FaultyFileSystem counted(disk);
+  counted.failAt(refuseCall, kDeviceError);
+  UseFileSystem use(counted);
+  File file;
+  std::string read;
+  EXPECT_EQ(openForReading(file, "USER.CTL"), kOk);
+  while (!atEnd(file)) {
+    std::span<const uint8_t> record;
+    const size_t length = std::min<uint64_t>(kRecord, file.size - file.position);
+    if (readInPlace(file, length, record) != kOk) {
+      ADD_FAILURE() << "read failed at " << read.size();
+      break;
+    }
+    read.append(record.begin(), record.end());
+  }
+  EXPECT_EQ(close(file), kOk);
+  asked = counted.names();
+  return read;
+}
+
+TABLE_TEST(DirectReads, ReadTheFileExactlyAsStored, kReads) {
+  const ReadCase& c = GetParam();
+  const std::string bytes = bytesOf(c.length);
+  MemoryDisk disk;
+  disk.nothingCached();
+  disk.put("USER.CTL", bytes);
+  std::vector<std::string> asked;
+  size_t refused = 0;
+  if (c.refused) {
+    readFile(disk, asked);
+    refused =
+        static_cast<size_t>(std::find(asked.begin(), asked.end(), "bypassCache") - asked.begin()) +
+        1;
+    ASSERT_LE(refused, asked.size());
+  }
+  EXPECT_EQ(readFile(disk, asked, refused), bytes);
+  EXPECT_EQ(countOf(asked, "bypassCache"), 1u) << "asked once, and never again when refused";
+  // Past the cache a read fills a buffer of 1 MiB; through it, one of 256 KiB.
+  EXPECT_LE(countOf(asked, "readAt"), c.length / (c.refused ? kBuffer : kLongBuffer) + 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -224,10 +225,26 @@ Error SystemFileSystem::status(int handle, FileIdentity& identity) {
   return kOk;
 }
 
+namespace {
+
+// A file system that took O_DIRECT and then refuses a read or write made past its cache (EINVAL)
+// has it made through the cache, and the file's reads and writes from then on.
+template <typename Transfer>
+ssize_t throughTheCacheIfRefused(SystemFileSystem& files, int handle, Transfer transfer) {
+  ssize_t n = uninterrupted(transfer);
+  if (n < 0 && errno == EINVAL && (::fcntl(handle, F_GETFL) & O_DIRECT) != 0 &&
+      files.bypassCache(handle, false)) {
+    n = uninterrupted(transfer);
+  }
+  return n;
+}
+
+}  // namespace
+
 Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t offset,
                                size_t& got) {
-  const ssize_t n =
-      uninterrupted([&] { return ::pread(handle, data, size, static_cast<off_t>(offset)); });
+  const ssize_t n = throughTheCacheIfRefused(
+      *this, handle, [&] { return ::pread(handle, data, size, static_cast<off_t>(offset)); });
   if (n < 0) return fromErrno(errno);
   got = static_cast<size_t>(n);
   return kOk;
@@ -235,17 +252,9 @@ Error SystemFileSystem::readAt(int handle, uint8_t* data, size_t size, uint64_t 
 
 Error SystemFileSystem::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t offset,
                                 size_t& written) {
-  const auto write = [&] {
-    return uninterrupted(
-        [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
-  };
-  ssize_t n = write();
-  // A file system that took O_DIRECT and then refuses its writes (EINVAL): the file's writes go
-  // through the cache from here on.
-  if (n < 0 && errno == EINVAL && (::fcntl(handle, F_GETFL) & O_DIRECT) != 0 &&
-      bypassCache(handle, false)) {
-    n = write();
-  }
+  const ssize_t n = throughTheCacheIfRefused(*this, handle, [&] {
+    return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  });
   if (n < 0) return fromErrno(errno);
   written = static_cast<size_t>(n);
   return kOk;
@@ -277,6 +286,21 @@ bool SystemFileSystem::bypassCache(int handle, bool direct) {
   if (flags < 0) return false;
   const int wanted = direct ? flags | O_DIRECT : flags & ~O_DIRECT;
   return wanted == flags || ::fcntl(handle, F_SETFL, wanted) == 0;
+}
+
+// Asks the system how many of the range's pages its cache holds (cachestat, Linux 6.5 on). A
+// system without the call, or one that refuses it, cannot tell.
+bool SystemFileSystem::inCache(int handle, uint64_t offset, size_t length) {
+  struct Range {
+    uint64_t offset, length;
+  } range{offset, length};
+  struct Counts {
+    uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } counts{};
+  constexpr long kCacheStat = 451;  // the same number on every Linux architecture
+  if (::syscall(kCacheStat, handle, &range, &counts, 0) != 0) return true;
+  const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  return counts.cached * page * 2 >= length;
 }
 
 Error SystemFileSystem::syncFile(int handle) {

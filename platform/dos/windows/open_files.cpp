@@ -221,6 +221,11 @@ bool SystemFileSystem::bypassCache(int, bool) {
   return false;
 }
 
+// Nothing is read past the cache here (see bypassCache): the answer changes nothing.
+bool SystemFileSystem::inCache(int, uint64_t, size_t) {
+  return true;
+}
+
 Error SystemFileSystem::syncFile(int handle) {
   return FlushFileBuffers(handleOf(handle)) ? kOk : lastWindowsError();
 }

@@ -357,6 +357,35 @@ TEST_F(DosFile, ReadLargerThanTheBufferWorks) {
   EXPECT_EQ(close(f), kOk);
 }
 
+// A long file the system's cache does not hold is read past it where the file system takes that,
+// and every record comes out as stored, the last one short of a block included.
+TEST_F(DosFile, ALongFileNotInTheCacheIsReadPastItAsStored) {
+  const Bytes all = randomBytes(16 * 1024 * 1024 + 5 * kRecord, 4);
+  put("USER.CTL", all);
+  {
+    // Its pages written out and dropped from the cache.
+    const int fd = ::open("USER.CTL", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fdatasync(fd), 0);
+    ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(fd);
+  }
+  File f;
+  ASSERT_EQ(openForReading(f, "USER.CTL"), kOk);
+  bool wentPast = false;
+  for (size_t at = 0; at < all.size(); at += kRecord) {
+    std::span<const uint8_t> record;
+    ASSERT_EQ(readInPlace(f, std::min(kRecord, all.size() - at), record), kOk) << "at " << at;
+    ASSERT_TRUE(std::equal(record.begin(), record.end(), all.begin() + static_cast<long>(at)))
+        << "at " << at;
+    wentPast = wentPast || (::fcntl(f.fd, F_GETFL) & O_DIRECT) != 0;
+  }
+  EXPECT_TRUE(atEnd(f));
+  EXPECT_EQ(close(f), kOk);
+  if (!wentPast)
+    GTEST_SKIP() << "this system cannot tell what its cache holds, or reads through it";
+}
+
 // --- Writing ----------------------------------------------------------------------------------
 
 TEST_F(DosFile, WritesOfEverySizeRoundTripByteExact) {

@@ -58,6 +58,11 @@ bool FaultyFileSystem::reserve(int handle, uint64_t from, uint64_t length) {
   return !failsNow("reserve") && under_.reserve(handle, from, length);
 }
 
+// A probe that fails cannot tell: the file is read through the cache.
+bool FaultyFileSystem::inCache(int handle, uint64_t offset, size_t length) {
+  return failsNow("inCache") || under_.inCache(handle, offset, length);
+}
+
 bool FaultyFileSystem::bypassCache(int handle, bool direct) {
   return !failsNow("bypassCache") && under_.bypassCache(handle, direct);
 }

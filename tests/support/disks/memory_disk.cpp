@@ -65,6 +65,13 @@ void applyChange(const Change& change, Entries& entries) {
   }
 }
 
+// What a disk takes past its cache: whole blocks at a block, to or from memory aligned to one. It
+// refuses anything else (EINVAL), which the DOS layer must never ask of it.
+bool wholeBlocks(const uint8_t* data, size_t size, uint64_t offset) {
+  return offset % kDirectBlock == 0 && size % kDirectBlock == 0 &&
+         reinterpret_cast<uintptr_t>(data) % kDirectBlock == 0;
+}
+
 }  // namespace
 
 std::string MemoryDisk::linkTo(const std::string& target) {
@@ -432,6 +439,7 @@ Error MemoryDisk::readAt(int handle, uint8_t* data, size_t size, uint64_t at, si
   if (!powered()) return kDriveNotReady;
   const Inode* inode = inodeOf(handle);
   if (inode == nullptr) return kFileNotOpen;
+  if (pastCache_.count(handle) != 0 && !wholeBlocks(data, size, at)) return kDeviceError;
   // A disk in memory is smaller than any address space: an offset past it is past the end.
   const size_t offset = static_cast<size_t>(std::min<uint64_t>(at, inode->data.size()));
   got = std::min(size, inode->data.size() - offset);
@@ -447,10 +455,7 @@ Error MemoryDisk::writeAt(int handle, std::span<const uint8_t> bytes, uint64_t a
   Inode* inode = inodeOf(handle, true);
   if (inode == nullptr) return kFileNotOpen;
   if (bytes.empty()) return kOk;
-  // What a disk refuses past the cache (EINVAL): the DOS layer must never ask it.
-  if (pastCache_.count(handle) != 0 &&
-      (offset % kDirectBlock != 0 || bytes.size() % kDirectBlock != 0 ||
-       reinterpret_cast<uintptr_t>(bytes.data()) % kDirectBlock != 0)) {
+  if (pastCache_.count(handle) != 0 && !wholeBlocks(bytes.data(), bytes.size(), offset)) {
     return kDeviceError;
   }
   if (inode->data.size() < offset + bytes.size()) inode->data.resize(offset + bytes.size(), '\0');
@@ -476,6 +481,10 @@ Error MemoryDisk::setSize(int handle, uint64_t size) {
 bool MemoryDisk::reserve(int, uint64_t, uint64_t) {
   (void)powered();
   return false;
+}
+
+bool MemoryDisk::inCache(int, uint64_t, size_t) {
+  return !nothingCached_;
 }
 
 bool MemoryDisk::bypassCache(int handle, bool direct) {

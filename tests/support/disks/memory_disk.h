@@ -83,6 +83,8 @@ class MemoryDisk final : public FileSystem {
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
   // A power cut keeps any subset of each directory's pending changes, not only a first part.
   void changesInAnyOrder() { anyOrder_ = true; }
+  // The system's cache holds no file (inCache): long files are read past it.
+  void nothingCached() { nothingCached_ = true; }
   // Another process writes `bytes` over the file of the path at `offset`, in place, and with
   // `keepModifiedTime` puts its modification time back, as a DOS program may: only the change
   // time then tells.
@@ -114,6 +116,7 @@ class MemoryDisk final : public FileSystem {
   Error setSize(int handle, uint64_t size) override;
   bool reserve(int handle, uint64_t from, uint64_t length) override;
   bool bypassCache(int handle, bool direct) override;
+  bool inCache(int handle, uint64_t offset, size_t length) override;
   Error syncFile(int handle) override;
   Error close(int handle) override;
   Error giveOwnerAndMode(int handle, const FileIdentity& model) override;
@@ -201,7 +204,7 @@ class MemoryDisk final : public FileSystem {
   std::vector<Inode> inodes_;
   std::map<std::string, Directory> directories_;
   std::map<int, std::pair<size_t, bool>> handles_;  // open handle: inode, writable
-  std::set<int> pastCache_;  // handles whose writes go past the cache: whole aligned blocks only
+  std::set<int> pastCache_;  // handles that read and write past the cache: whole blocks only
   int nextHandle_ = 3;
   int64_t clock_ = 1;
   uint64_t nextDevice_ = 2;
@@ -210,6 +213,7 @@ class MemoryDisk final : public FileSystem {
   size_t cutAfter_ = 0;
   bool unnamedFiles_ = true;
   bool anyOrder_ = false;
+  bool nothingCached_ = false;
   std::set<size_t> heldElsewhere_;  // files another process has open
 };
 
