@@ -14,8 +14,8 @@ namespace {
 constexpr size_t kReadBufferSize = 256 * 1024;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 // Each write past the system's cache costs the system about as much as 100 KiB of copying, so
-// a long file's go from a larger buffer: 1 MiB saved a fifth of a 1,000,000-user night's CPU
-// against 256 KiB; 2 and 4 MiB saved no more.
+// a long file's are gathered into a larger buffer: 1 MiB saved a fifth of a 1,000,000-user
+// night's CPU against 256 KiB; 2 and 4 MiB saved no more.
 constexpr size_t kLongFileBufferSize = 1024 * 1024;
 constexpr uint64_t kLongFile = 16 * 1024 * 1024;
 
@@ -108,20 +108,38 @@ Error writeBuffered(File& file, size_t count) {
   return error;
 }
 
+// Moves the write buffer's bytes to the end of those gathered for the next write past the cache.
+void gather(File& file) {
+  std::memcpy(file.directBuffer.data() + file.directHeld, file.writeBuffer.data(), file.writeHeld);
+  file.directHeld += file.writeHeld;
+  file.writeHeld = 0;
+}
+
+// Writes the first `count` bytes gathered, and keeps the rest at the start.
+Error writeGathered(File& file, size_t count) {
+  const uint64_t offset = file.position - file.writeHeld - file.directHeld;
+  const Error error =
+      writeAll(file, std::span<const uint8_t>(file.directBuffer.data(), count), offset);
+  file.directHeld = error != kOk ? 0 : file.directHeld - count;
+  std::memmove(file.directBuffer.data(), file.directBuffer.data() + count, file.directHeld);
+  return error;
+}
+
 // A full buffer: the file is long, and longer to come. Going past the reservation, it reserves
 // more; the first full buffer of a file written from its start makes its writes go past the
-// system's cache where the file system takes that, from a larger buffer for a file known to be
-// long from the start (the new user file, reserved at its whole length).
+// system's cache where the file system takes that. A file known to be long from the start (the
+// new user file, reserved at its whole length) gathers its full buffers for larger writes.
 Error writeFullBuffer(File& file) {
   if (file.position > file.reservedTo) reserveSpace(file, 2 * file.position);
-  const bool goesDirect = file.position == kWriteBufferSize && !file.writesDirect &&
-                          fileSystem().bypassCache(file.fd, true);
-  const Error error = writeBuffered(file, file.writeHeld);
-  if (goesDirect) {
+  if (file.position == kWriteBufferSize && !file.writesDirect &&
+      fileSystem().bypassCache(file.fd, true)) {
     file.writesDirect = true;
-    if (file.reservedTo >= kLongFile) file.writeBuffer.resize(kLongFileBufferSize);
+    if (file.reservedTo >= kLongFile) file.directBuffer.resize(kLongFileBufferSize);
   }
-  return error;
+  if (file.directBuffer.empty()) return writeBuffered(file, file.writeHeld);
+  gather(file);
+  if (file.directHeld < file.directBuffer.size()) return kOk;
+  return writeGathered(file, file.directHeld);
 }
 
 std::span<const uint8_t> asBytes(std::string_view text) {
@@ -132,7 +150,7 @@ std::span<const uint8_t> asBytes(std::string_view text) {
 
 Error readInPlaceRefilling(File& file, size_t count, std::span<const uint8_t>& bytes) {
   if (file.fd < 0) return kFileNotOpen;
-  if (file.writeHeld != 0) {
+  if (file.writeHeld != 0 || file.directHeld != 0) {
     if (const Error error = flush(file); error != kOk) return error;
   }
   if (file.readEnd - file.readPos < count) {
@@ -174,7 +192,7 @@ Error write(File& file, std::span<const uint8_t> bytes) {
     appendToBuffer(file, bytes.first(take));
     bytes = bytes.subspan(take);
     if (file.writeHeld == file.writeBuffer.size()) {
-      if (const Error error = flush(file); error != kOk) return error;
+      if (const Error error = writeFullBuffer(file); error != kOk) return error;
     }
   }
   return kOk;
@@ -199,12 +217,27 @@ Error writeTextLine(File& file, std::string_view bytes) {
 
 Error flush(File& file) {
   if (file.fd < 0) return kFileNotOpen;
-  if (file.writeHeld == 0) return kOk;
-  if (file.writeHeld == file.writeBuffer.size()) return writeFullBuffer(file);
+  if (file.writeHeld == 0 && file.directHeld == 0) return kOk;
+  if (file.writeHeld == file.writeBuffer.size()) {
+    if (const Error error = writeFullBuffer(file); error != kOk) return error;
+    if (file.directHeld == 0) return kOk;
+  }
   if (!file.writesDirect) return writeBuffered(file, file.writeHeld);
   // The whole blocks past the cache, the part block after them through it.
-  if (const Error error = writeBuffered(file, file.writeHeld - file.writeHeld % kDirectBlock);
-      error != kOk) {
+  if (!file.directBuffer.empty()) {
+    gather(file);
+    if (const Error error = writeGathered(file, file.directHeld - file.directHeld % kDirectBlock);
+        error != kOk) {
+      return error;
+    }
+    // The part block back in the write buffer, to go through the cache.
+    std::memcpy(file.writeBuffer.data(), file.directBuffer.data(), file.directHeld);
+    file.writeHeld = file.directHeld;
+    file.directHeld = 0;
+    file.directBuffer.release();
+  } else if (const Error error =
+                 writeBuffered(file, file.writeHeld - file.writeHeld % kDirectBlock);
+             error != kOk) {
     return error;
   }
   file.writesDirect = false;
@@ -231,6 +264,8 @@ Error close(File& file) {
   file.readPos = file.readEnd = 0;
   file.readsDirect = file.bypassRefused = false;
   file.writeBuffer.release();
+  file.directBuffer.release();
+  file.directHeld = 0;
   file.writesDirect = false;
   file.writeHeld = 0;
   return flushed != kOk ? flushed : closed;

@@ -171,6 +171,8 @@ struct File {
   BlockBuffer writeBuffer;          // allocated whole at the first write
   size_t writeHeld = 0;             // bytes waiting in writeBuffer
   bool writesDirect = false;        // the writes go past the system's cache (see flush)
+  BlockBuffer directBuffer;         // a long file's full buffers gathered for one such write
+  size_t directHeld = 0;            // bytes waiting in directBuffer, before those in writeBuffer
   uint64_t position = 0;            // logical position of the next read or write
   uint64_t size = 0;                // file size in bytes as known to this process
   uint64_t reservedTo = 0;          // disk space was asked for up to here (see reserveSpace)
@@ -261,9 +263,12 @@ inline void commitWriteSpace(File& file, size_t used);
 // A file written from its start that fills its buffer is long: from then on, where the file
 // system takes it, its full buffers go to the disk past the system's cache, which spares the
 // system making cache pages for them, copying them there and writing them out at the sync. The
-// buffer then always starts at an offset aligned to the blocks, and the disk reads each full one
-// where it lies. A flush of a part buffer ends it: the whole blocks held go past the cache, the
-// part block after them and what is written later through it.
+// buffer then always starts at an offset aligned to the blocks. A file reserved long from its
+// start (the new user file) gathers four full buffers into one of 1 MiB that the disk reads, the
+// program's stores going only to the buffer it fills: each write past the cache costs the system
+// about as much as copying 100 KiB, and on a virtual machine stores into memory the disk has just
+// read cost far more at times than one copy of it. A flush of a part buffer ends it: the whole
+// blocks held go past the cache, the part block after them and what is written later through it.
 [[nodiscard]] Error flush(File& file);
 // Reserves disk space for the file up to `bytes` bytes, without changing its size, where the file
 // system can and the disk has ample room (four times that and 64 MiB more): the writes that follow
