@@ -1,6 +1,7 @@
 #include "ratio/run_driver.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,7 @@ struct RunContext {
   dos::DirectoryLock boardLock;  // held from start-up to exit: one run at a time
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;             // the current record, reused from record to record
+  UserRecord user;             // the current record, for its report entry and bulletin line
   bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
   gfx::Graphics graphics;      // the graphics facility, not open until the title
   Bulletins bulletins;         // open while createBulletin is on
@@ -310,14 +311,22 @@ Outcome startUp(RunContext& run) {
 }
 
 // One record, in a straight line: read it, decide, report, list, write it to the new user file
-// with the level the decision gives.
+// with the level the decision gives. The decision reads its few fields from the stored bytes; the
+// whole record is decoded only for a report or the bulletins, and the new user file gets the
+// stored bytes with the level byte set.
 Outcome processRecord(RunContext& run) {
-  if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
+  std::span<const uint8_t> read;
+  if (dos::Error e = readStoredUser(run.userFile, read); e != dos::kOk) {
     return failedOperation(run.console, e, "read", kUserFileName);
   }
+  const StoredUser stored = read.first<kUserRecordSize>();
   ++run.counts.read;
-  const Verdict verdict = decide(run.user, run.config);
-  if (verdict.standing == Standing::kViolator || verdict.standing == Standing::kReinstated) {
+  const RatioFields fields = ratioFieldsOf(stored);
+  const Verdict verdict = decide(fields, run.config);
+  const bool reported =
+      verdict.standing == Standing::kViolator || verdict.standing == Standing::kReinstated;
+  if (reported || verdict.listed) run.user = decodeUser(stored);
+  if (reported) {
     if (Outcome o = reportRecord(run, verdict); o.stops()) return o;
   }
   if (verdict.listed) {
@@ -326,10 +335,10 @@ Outcome processRecord(RunContext& run) {
   if (!run.rewriteActive) return Outcome::proceed();
   run.progress.write(run.console);
   if (Outcome o = breakOutcome(run.console); o.stops()) return o;
-  if (run.user.accessLevel != verdict.level) ++run.counts.changed;
-  run.user.accessLevel = verdict.level;
-  return stopOn(run.console, dos::failureOf(writeUser(run.temporaryUserFile.file, run.user),
-                                            "write", run.temporaryUserFile.file));
+  if (fields.accessLevel != verdict.level) ++run.counts.changed;
+  return stopOn(run.console,
+                dos::failureOf(writeStoredUser(run.temporaryUserFile.file, stored, verdict.level),
+                               "write", run.temporaryUserFile.file));
 }
 
 Outcome recordLoop(RunContext& run) {
