@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -46,10 +45,9 @@ constexpr std::string_view kColourHeadings =
     "\x1B[41m\x1B[9C\xBA\x1B[9C\x1B[34;40mName\x1B[16C\x1B[33m\xB3   \x1B[34mUploads    "
     "\x1B[33m\xB3   \x1B[34mDownloads  \x1B[33;41m\xBA\x1B[40m";
 
-constexpr size_t kIndent = 10;          // spaces before the plain frame
-constexpr size_t kNameWidth = 27;       // a space and 26 characters of the name
-constexpr size_t kNumberWidth = 4;      // an uploads or downloads column
-constexpr size_t kLongestCounter = 11;  // "-2147483648"
+constexpr size_t kIndent = 10;      // spaces before the plain frame
+constexpr size_t kNameWidth = 27;   // a space and 26 characters of the name
+constexpr size_t kNumberWidth = 4;  // an uploads or downloads column
 constexpr size_t kShownNameLength = kNameWidth - 1;
 static_assert(kShownNameLength <= std::tuple_size_v<decltype(UserRecord::userName)>);
 
@@ -104,17 +102,21 @@ constexpr std::string_view text(const Line& line) {
 using NumberColumn = std::array<char, kNumberWidth>;
 using NameColumn = std::array<char, kNameWidth>;
 
-// The counter in decimal, spaces in front up to 4 characters, then its first 4 characters.
+// The counter in decimal, spaces in front up to 4 characters, then its first 4 characters: the
+// digits that fit beside the sign, made from the end of the column.
 NumberColumn numberColumn(int32_t value) {
-  // Four spaces and the digits: the column is the 4 bytes that end with the digits, or with the
-  // fourth digit of a longer number.
-  std::array<char, kNumberWidth + kLongestCounter> spacedDigits;
-  std::memset(spacedDigits.data(), ' ', kNumberWidth);
-  char* const digits = spacedDigits.data() + kNumberWidth;
-  const size_t length = static_cast<size_t>(
-      std::to_chars(digits, spacedDigits.data() + spacedDigits.size(), value).ptr - digits);
   NumberColumn column;
-  std::memcpy(column.data(), spacedDigits.data() + std::min(length, kNumberWidth), kNumberWidth);
+  column.fill(' ');
+  const bool negative = value < 0;
+  uint32_t shown = negative ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  const uint32_t widest = negative ? 1000 : 10000;  // 3 digits after a minus, else 4
+  while (shown >= widest) shown /= 10;
+  size_t at = kNumberWidth;
+  do {
+    column[--at] = static_cast<char>('0' + shown % 10);
+    shown /= 10;
+  } while (shown != 0);
+  if (negative) column[--at] = '-';
   return column;
 }
 
