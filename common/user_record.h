@@ -56,6 +56,21 @@ void encodeUser(const UserRecord& user, std::span<uint8_t, kUserRecordSize> out)
 RatioFields ratioFieldsOf(const UserRecord& user);
 RatioFields ratioFieldsOf(StoredUser bytes);
 
+// The text fields the reports and bulletins print, read in place from the stored bytes.
+using StoredName = std::span<const uint8_t, std::tuple_size_v<decltype(UserRecord::userName)>>;
+inline StoredName storedName(StoredUser bytes) {
+  return bytes
+      .subspan<offsetof(UserRecord, userName), std::tuple_size_v<decltype(UserRecord::userName)>>();
+}
+inline std::span<const uint8_t, 9> storedLogonDate(StoredUser bytes) {
+  return bytes.subspan<offsetof(UserRecord, lastLogonDate),
+                       std::tuple_size_v<decltype(UserRecord::lastLogonDate)>>();
+}
+inline std::span<const uint8_t, 6> storedLogonTime(StoredUser bytes) {
+  return bytes.subspan<offsetof(UserRecord, lastLogonTime),
+                       std::tuple_size_v<decltype(UserRecord::lastLogonTime)>>();
+}
+
 // The next record's stored bytes, kUserRecordSize of them where the file's read buffer holds
 // them: valid until the next operation on that file. Less than a whole record left: 100.
 [[nodiscard]] dos::Error readStoredUser(dos::File& file, std::span<const uint8_t>& bytes);
