@@ -1,6 +1,7 @@
 // The per-record path of a run, in records per second: the user record codec, the progress line
-// on the console, and the whole turn of the record loop (read, decode, evaluate, report entries,
-// bulletin line, encode, write) over a sample board in a scratch directory.
+// on the console, and the whole turn of the record loop (read, evaluate from the stored bytes,
+// report entries, bulletin line, the stored bytes written with the level set) over a sample board
+// in a scratch directory.
 //
 //   record_path_bench [--benchmark_filter=REGEX] [--benchmark_min_time=SECONDS]
 #include <benchmark/benchmark.h>

@@ -29,8 +29,10 @@ static_assert(offsetof(UserRecord, statusByte) == 0 && offsetof(UserRecord, user
               offsetof(UserRecord, filesDownloaded) == 148 &&
               offsetof(UserRecord, carried150) == 150);
 
+constexpr size_t kAccessLevelOffset = offsetof(UserRecord, accessLevel);
+
 template <size_t Offset>
-std::span<const uint8_t, 2> counterBytes(std::span<const uint8_t, kUserRecordSize> bytes) {
+std::span<const uint8_t, 2> counterBytes(StoredUser bytes) {
   return bytes.subspan<Offset, 2>();
 }
 template <size_t Offset>
@@ -42,7 +44,7 @@ std::span<uint8_t, 2> counterBytes(std::span<uint8_t, kUserRecordSize> bytes) {
 constexpr bool kStoredOrder = std::endian::native == std::endian::little;
 
 // Decodes into an existing record, so that the record loop reuses one without a copy.
-void decodeInto(std::span<const uint8_t, kUserRecordSize> bytes, UserRecord& u) {
+void decodeInto(StoredUser bytes, UserRecord& u) {
   std::memcpy(&u, bytes.data(), kUserRecordSize);
   if constexpr (kStoredOrder) return;
   u.kbUploaded = loadInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes));
@@ -53,7 +55,7 @@ void decodeInto(std::span<const uint8_t, kUserRecordSize> bytes, UserRecord& u) 
 
 }  // namespace
 
-UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes) {
+UserRecord decodeUser(StoredUser bytes) {
   UserRecord u;
   decodeInto(bytes, u);
   return u;
@@ -68,21 +70,52 @@ void encodeUser(const UserRecord& u, std::span<uint8_t, kUserRecordSize> bytes) 
   storeInt16(counterBytes<offsetof(UserRecord, filesDownloaded)>(bytes), u.filesDownloaded);
 }
 
+RatioFields ratioFieldsOf(const UserRecord& u) {
+  return {.statusByte = u.statusByte,
+          .accessLevel = u.accessLevel,
+          .kbUploaded = u.kbUploaded,
+          .filesUploaded = u.filesUploaded,
+          .kbDownloaded = u.kbDownloaded,
+          .filesDownloaded = u.filesDownloaded};
+}
+
+RatioFields ratioFieldsOf(StoredUser bytes) {
+  return {.statusByte = bytes[offsetof(UserRecord, statusByte)],
+          .accessLevel = bytes[kAccessLevelOffset],
+          .kbUploaded = loadInt16(counterBytes<offsetof(UserRecord, kbUploaded)>(bytes)),
+          .filesUploaded = loadInt16(counterBytes<offsetof(UserRecord, filesUploaded)>(bytes)),
+          .kbDownloaded = loadUint16(counterBytes<offsetof(UserRecord, kbDownloaded)>(bytes)),
+          .filesDownloaded = loadInt16(counterBytes<offsetof(UserRecord, filesDownloaded)>(bytes))};
+}
+
+dos::Error readStoredUser(dos::File& file, std::span<const uint8_t>& bytes) {
+  return dos::readInPlace(file, kUserRecordSize, bytes);
+}
+
 dos::Error readUser(dos::File& file, UserRecord& user) {
   std::span<const uint8_t> bytes;
-  if (dos::Error e = dos::readInPlace(file, kUserRecordSize, bytes); e != dos::kOk) return e;
+  if (dos::Error e = readStoredUser(file, bytes); e != dos::kOk) return e;
   decodeInto(bytes.first<kUserRecordSize>(), user);
   return dos::kOk;
 }
 
-dos::Error writeUser(dos::File& file, const UserRecord& user) {
+dos::Error writeStoredUser(dos::File& file, StoredUser bytes, uint8_t level) {
   if (const std::span<uint8_t> space = dos::writeSpace(file, kUserRecordSize); !space.empty()) {
-    encodeUser(user, space.first<kUserRecordSize>());
+    std::memcpy(space.data(), bytes.data(), kUserRecordSize);
+    space[kAccessLevelOffset] = level;
     return dos::kOk;
   }
+  // The record would fill the buffer or reach past it: written through a copy.
+  UserBytes copy;
+  std::memcpy(copy.data(), bytes.data(), kUserRecordSize);
+  copy[kAccessLevelOffset] = level;
+  return dos::write(file, std::span<const uint8_t>(copy));
+}
+
+dos::Error writeUser(dos::File& file, const UserRecord& user) {
   UserBytes bytes;
   encodeUser(user, bytes);
-  return dos::write(file, std::span<const uint8_t>(bytes));
+  return writeStoredUser(file, bytes, user.accessLevel);
 }
 
 }  // namespace skorv

@@ -38,12 +38,48 @@ struct UserRecord {
 };
 
 using UserBytes = std::array<uint8_t, kUserRecordSize>;
+using StoredUser = std::span<const uint8_t, kUserRecordSize>;
 
-UserRecord decodeUser(std::span<const uint8_t, kUserRecordSize> bytes);
+// What the ratio decision reads of a record: the status byte, the level and the counters.
+struct RatioFields {
+  uint8_t statusByte = 0;
+  uint8_t accessLevel = 0;
+  int16_t kbUploaded = 0;
+  int16_t filesUploaded = 0;
+  uint16_t kbDownloaded = 0;
+  int16_t filesDownloaded = 0;
+};
+
+UserRecord decodeUser(StoredUser bytes);
 void encodeUser(const UserRecord& user, std::span<uint8_t, kUserRecordSize> out);
 
+RatioFields ratioFieldsOf(const UserRecord& user);
+RatioFields ratioFieldsOf(StoredUser bytes);
+
+// The text fields the reports and bulletins print, read in place from the stored bytes.
+using StoredName = std::span<const uint8_t, std::tuple_size_v<decltype(UserRecord::userName)>>;
+inline StoredName storedName(StoredUser bytes) {
+  return bytes
+      .subspan<offsetof(UserRecord, userName), std::tuple_size_v<decltype(UserRecord::userName)>>();
+}
+inline std::span<const uint8_t, 9> storedLogonDate(StoredUser bytes) {
+  return bytes.subspan<offsetof(UserRecord, lastLogonDate),
+                       std::tuple_size_v<decltype(UserRecord::lastLogonDate)>>();
+}
+inline std::span<const uint8_t, 6> storedLogonTime(StoredUser bytes) {
+  return bytes.subspan<offsetof(UserRecord, lastLogonTime),
+                       std::tuple_size_v<decltype(UserRecord::lastLogonTime)>>();
+}
+
+// The next record's stored bytes, kUserRecordSize of them where the file's read buffer holds
+// them: valid until the next operation on that file. Less than a whole record left: 100.
+[[nodiscard]] dos::Error readStoredUser(dos::File& file, std::span<const uint8_t>& bytes);
 // Reads the next record. Less than a whole record left: 100.
 [[nodiscard]] dos::Error readUser(dos::File& file, UserRecord& user);
+
+// Appends a record's stored bytes with its access level (offset 134) set to `level`, every other
+// byte as it is.
+[[nodiscard]] dos::Error writeStoredUser(dos::File& file, StoredUser bytes, uint8_t level);
 // Appends one record.
 [[nodiscard]] dos::Error writeUser(dos::File& file, const UserRecord& user);
 // True when the read position is at or beyond the file's size.

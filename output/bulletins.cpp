@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -46,10 +46,9 @@ constexpr std::string_view kColourHeadings =
     "\x1B[41m\x1B[9C\xBA\x1B[9C\x1B[34;40mName\x1B[16C\x1B[33m\xB3   \x1B[34mUploads    "
     "\x1B[33m\xB3   \x1B[34mDownloads  \x1B[33;41m\xBA\x1B[40m";
 
-constexpr size_t kIndent = 10;          // spaces before the plain frame
-constexpr size_t kNameWidth = 27;       // a space and 26 characters of the name
-constexpr size_t kNumberWidth = 4;      // an uploads or downloads column
-constexpr size_t kLongestCounter = 11;  // "-2147483648"
+constexpr size_t kIndent = 10;      // spaces before the plain frame
+constexpr size_t kNameWidth = 27;   // a space and 26 characters of the name
+constexpr size_t kNumberWidth = 4;  // an uploads or downloads column
 constexpr size_t kShownNameLength = kNameWidth - 1;
 static_assert(kShownNameLength <= std::tuple_size_v<decltype(UserRecord::userName)>);
 
@@ -101,32 +100,41 @@ constexpr std::string_view text(const Line& line) {
   return {line.bytes.data(), line.length};
 }
 
-using NumberColumn = std::array<char, kNumberWidth>;
-using NameColumn = std::array<char, kNameWidth>;
+// A column of four characters, held as one 32-bit word whose bytes are the characters in the
+// order they are stored: made in a register and stored whole.
+using NumberColumn = uint32_t;
 
-// The counter in decimal, spaces in front up to 4 characters, then its first 4 characters.
+// Where character `i` of a column lies in its word.
+constexpr unsigned shiftOf(size_t i) {
+  return static_cast<unsigned>(
+      8 * (std::endian::native == std::endian::little ? i : kNumberWidth - 1 - i));
+}
+
+// The counter in decimal, spaces in front up to 4 characters, then its first 4 characters: the
+// digits that fit beside the sign, put from the end of the column in place of its spaces.
 NumberColumn numberColumn(int32_t value) {
-  // Four spaces and the digits: the column is the 4 bytes that end with the digits, or with the
-  // fourth digit of a longer number.
-  std::array<char, kNumberWidth + kLongestCounter> spacedDigits;
-  std::memset(spacedDigits.data(), ' ', kNumberWidth);
-  char* const digits = spacedDigits.data() + kNumberWidth;
-  const size_t length = static_cast<size_t>(
-      std::to_chars(digits, spacedDigits.data() + spacedDigits.size(), value).ptr - digits);
-  NumberColumn column;
-  std::memcpy(column.data(), spacedDigits.data() + std::min(length, kNumberWidth), kNumberWidth);
+  constexpr uint32_t kSpaces = 0x20202020;
+  const bool negative = value < 0;
+  uint32_t shown = negative ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  const uint32_t widest = negative ? 1000 : 10000;  // 3 digits after a minus, else 4
+  while (shown >= widest) shown /= 10;
+  NumberColumn column = kSpaces;
+  size_t at = kNumberWidth;
+  do {
+    column ^= ((shown % 10 + '0') ^ ' ') << shiftOf(--at);
+    shown /= 10;
+  } while (shown != 0);
+  if (negative) column ^= static_cast<uint32_t>('-' ^ ' ') << shiftOf(--at);
   return column;
 }
 
-// A space, then the first 26 bytes of the name as stored, NUL shown as a space.
-NameColumn nameColumn(const UserRecord& user) {
-  NameColumn column{};
-  column[0] = ' ';
+// A space, then the first 26 bytes of the name as stored, NUL shown as a space, put at `out`.
+void putNameColumn(char* out, StoredName name) {
+  out[0] = ' ';
   for (size_t i = 0; i < kShownNameLength; ++i) {
-    const uint8_t c = user.userName[i];
-    column[i + 1] = c == 0 ? ' ' : static_cast<char>(c);
+    const uint8_t c = name[i];
+    out[i + 1] = c == 0 ? ' ' : static_cast<char>(c);
   }
-  return column;
 }
 
 dos::FileFailure writeLineTo(dos::File& file, std::string_view line) {
@@ -247,7 +255,7 @@ static_assert(kPlainUserLine.line.length < kLineLimit && kColourUserLine.line.le
 
 // The columns of a listed user, the same in both files.
 struct UserColumns {
-  NameColumn name;
+  StoredName name;
   NumberColumn uploads;
   NumberColumn downloads;
 };
@@ -257,9 +265,9 @@ template <const UserLineLayout& kLayout>
 dos::FileFailure writeUserLine(dos::File& file, const UserColumns& columns) {
   const dos::Error error = writeText<kLayout.line.length>(file, [&](char* line) {
     char* const end = put(line, text(kLayout.line));
-    std::memcpy(line + kLayout.name, columns.name.data(), kNameWidth);
-    std::memcpy(line + kLayout.uploads, columns.uploads.data(), kNumberWidth);
-    std::memcpy(line + kLayout.downloads, columns.downloads.data(), kNumberWidth);
+    putNameColumn(line + kLayout.name, columns.name);
+    std::memcpy(line + kLayout.uploads, &columns.uploads, kNumberWidth);
+    std::memcpy(line + kLayout.downloads, &columns.downloads, kNumberWidth);
     return end;
   });
   return dos::failureOf(error, "write", file);
@@ -318,10 +326,10 @@ dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileId
   return writeColourHeader(bulletins);
 }
 
-dos::FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+dos::FileFailure writeBulletinLine(Bulletins& bulletins, StoredName name, int32_t uploads,
                                    int32_t downloads) {
   const UserColumns columns{
-      .name = nameColumn(user),
+      .name = name,
       .uploads = numberColumn(uploads),
       .downloads = numberColumn(downloads),
   };

@@ -27,10 +27,14 @@ struct Bulletins {
 dos::FileFailure openBulletins(Bulletins& bulletins, std::span<const dos::FileIdentity> guarded,
                                std::string_view into = {});
 
-// Appends the listed user's line to both files: the name, and the uploads and downloads the
-// decision shows (files or kilobytes).
-dos::FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user, int32_t uploads,
+// Appends the listed user's line to both files: the name as stored, and the uploads and downloads
+// the decision shows (files or kilobytes).
+dos::FileFailure writeBulletinLine(Bulletins& bulletins, StoredName name, int32_t uploads,
                                    int32_t downloads);
+inline dos::FileFailure writeBulletinLine(Bulletins& bulletins, const UserRecord& user,
+                                          int32_t uploads, int32_t downloads) {
+  return writeBulletinLine(bulletins, StoredName(user.userName), uploads, downloads);
+}
 
 // Appends the footers, puts both files on the disk and closes them.
 dos::FileFailure closeBulletins(Bulletins& bulletins);

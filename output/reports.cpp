@@ -38,14 +38,15 @@ char* putLine(char* out, std::string_view text) {
 }
 
 // The five lines both entries show of the user: name, last logon, level, uploads, downloads.
-char* putUserLines(char* out, const UserRecord& user) {
+char* putUserLines(char* out, StoredUser stored) {
+  const RatioFields user = ratioFieldsOf(stored);
   out = put(out, "   This record :");
-  out = put(out, user.userName);
+  out = put(out, storedName(stored));
   out = endLine(out);
   out = put(out, "   Last logon  : ");
-  out = put(out, user.lastLogonDate);
+  out = put(out, storedLogonDate(stored));
   out = put(out, " at ");
-  out = put(out, user.lastLogonTime);
+  out = put(out, storedLogonTime(stored));
   out = endLine(out);
   out = put(out, "   Access level ");
   out = put(out, static_cast<char>(user.accessLevel));
@@ -102,7 +103,7 @@ dos::FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config
       "write", file);
 }
 
-dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+dos::FileFailure writeViolationEntry(Reports& reports, StoredUser user, int32_t ratio) {
   dos::File& file = reports.violations.file;
   return dos::failureOf(writeText<kEntryLimit>(file,
                                                [&](char* out) {
@@ -113,7 +114,7 @@ dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, i
                         "write", file);
 }
 
-dos::FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio) {
+dos::FileFailure writeReinstatementEntry(Reports& reports, StoredUser user, int32_t ratio) {
   dos::File& file = reports.reinstatements.file;
   return dos::failureOf(writeText<kEntryLimit>(file,
                                                [&](char* out) {

@@ -39,10 +39,25 @@ dos::FileFailure writeReportHeading(Reports& reports, const ConfigRecord& config
 
 // Appends the seven lines of a violator's entry to SKORV.RPT, the separator last: the quotient
 // `ratio`, or when it is 0 a fixed line saying the ratio cannot be computed.
-dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user, int32_t ratio);
+// The entry is made from the record's stored bytes.
+dos::FileFailure writeViolationEntry(Reports& reports, StoredUser user, int32_t ratio);
 
 // Appends the seven lines of a reinstated user's entry to SKORVOFF.RPT, with `ratio` as above.
-dos::FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user, int32_t ratio);
+dos::FileFailure writeReinstatementEntry(Reports& reports, StoredUser user, int32_t ratio);
+
+// The same entries for a record held decoded.
+inline dos::FileFailure writeViolationEntry(Reports& reports, const UserRecord& user,
+                                            int32_t ratio) {
+  UserBytes bytes;
+  encodeUser(user, bytes);
+  return writeViolationEntry(reports, StoredUser(bytes), ratio);
+}
+inline dos::FileFailure writeReinstatementEntry(Reports& reports, const UserRecord& user,
+                                                int32_t ratio) {
+  UserBytes bytes;
+  encodeUser(user, bytes);
+  return writeReinstatementEntry(reports, StoredUser(bytes), ratio);
+}
 
 // Appends the three lines saying the user just reported was raised to SKORVOFF.RPT.
 dos::FileFailure writeUpgradeNote(Reports& reports);

@@ -28,7 +28,7 @@ inline char* put(char* out, char c) {
 
 // Every stored byte of a text field, NULs and trailing spaces included.
 template <size_t N>
-char* put(char* out, const std::array<uint8_t, N>& field) {
+char* put(char* out, std::span<const uint8_t, N> field) {
   std::memcpy(out, field.data(), N);
   return out + N;
 }

@@ -13,7 +13,7 @@ struct Counters {
 
 // The counters for the configured kind: files for 'F', kilobytes for 'B' (kbDownloaded is
 // unsigned, so it widens to 0..65535); none for any other kind.
-std::optional<Counters> countersOfKind(const UserRecord& user, uint8_t kind) {
+std::optional<Counters> countersOfKind(const RatioFields& user, uint8_t kind) {
   switch (kind) {
     case 'F':
       return Counters{user.filesDownloaded, user.filesUploaded};
@@ -59,7 +59,7 @@ void judgeRatio(const Counters& counters, const ConfigRecord& config, Verdict& v
 
 // A record with a level: a user at the bulletin level is judged as held (even one who is also
 // exempt); any other exempt user is not tested.
-void judge(const UserRecord& user, const ConfigRecord& config, uint8_t kind, Verdict& verdict) {
+void judge(const RatioFields& user, const ConfigRecord& config, uint8_t kind, Verdict& verdict) {
   const std::optional<Counters> counters = countersOfKind(user, kind);
   if (user.accessLevel == config.bulletinLevel) {
     judgeHeldUser(counters, config, verdict);
@@ -74,7 +74,7 @@ void judge(const UserRecord& user, const ConfigRecord& config, uint8_t kind, Ver
 
 }  // namespace
 
-Verdict decide(const UserRecord& user, const ConfigRecord& config) {
+Verdict decide(const RatioFields& user, const ConfigRecord& config) {
   const uint8_t kind = upperCase(config.ratioKind);
   Verdict verdict;
   verdict.level = user.accessLevel;

@@ -44,6 +44,11 @@ struct Verdict {
   uint8_t level = 0;
 };
 
-Verdict decide(const UserRecord& user, const ConfigRecord& config);
+// The decision over the fields it reads, as the record loop takes them from the stored bytes.
+Verdict decide(const RatioFields& user, const ConfigRecord& config);
+
+inline Verdict decide(const UserRecord& user, const ConfigRecord& config) {
+  return decide(ratioFieldsOf(user), config);
+}
 
 }  // namespace skorv

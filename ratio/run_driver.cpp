@@ -1,6 +1,7 @@
 #include "ratio/run_driver.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,6 @@ struct RunContext {
   dos::DirectoryLock boardLock;  // held from start-up to exit: one run at a time
   ConfigRecord config;
   dos::File userFile;
-  UserRecord user;             // the current record, reused from record to record
   bool rewriteActive = false;  // either automatic mode is on: the user file is rewritten
   gfx::Graphics graphics;      // the graphics facility, not open until the title
   Bulletins bulletins;         // open while createBulletin is on
@@ -284,52 +284,72 @@ Outcome startUp(RunContext& run) {
   return breakOutcome(run.console);
 }
 
+// A write of the record loop that failed: the failed-operation stop, kept off the path of the
+// writes that succeed.
+[[gnu::cold, gnu::noinline]] Outcome stopOnFailure(RunContext& run,
+                                                   const dos::FileFailure& failure) {
+  return stopOn(run.console, failure);
+}
+
 // What the record's verdict yields in the reports: a violator's entry, or a reinstated user's
 // (with the upgrade note when raised). Kept out of the record's path, which most records pass
 // without an entry.
-[[gnu::noinline]] Outcome reportRecord(RunContext& run, const Verdict& verdict) {
+[[gnu::noinline]] Outcome reportRecord(RunContext& run, StoredUser user, const Verdict& verdict) {
   if (verdict.standing == Standing::kViolator) {
     ++run.counts.violators;
     if (run.rewriteActive) ++run.counts.lowered;
-    return stopOn(run.console, writeViolationEntry(run.reports, run.user, verdict.ratio));
+    if (dos::FileFailure f = writeViolationEntry(run.reports, user, verdict.ratio); f.failed()) {
+      return stopOnFailure(run, f);
+    }
+    return Outcome::proceed();
   }
   ++run.counts.back;
-  if (Outcome o =
-          stopOn(run.console, writeReinstatementEntry(run.reports, run.user, verdict.ratio));
-      o.stops()) {
-    return o;
+  if (dos::FileFailure f = writeReinstatementEntry(run.reports, user, verdict.ratio); f.failed()) {
+    return stopOnFailure(run, f);
   }
   if (!verdict.raised) return Outcome::proceed();
   ++run.counts.reinstated;
-  return stopOn(run.console, writeUpgradeNote(run.reports));
+  if (dos::FileFailure f = writeUpgradeNote(run.reports); f.failed()) return stopOnFailure(run, f);
+  return Outcome::proceed();
 }
 
-[[gnu::noinline]] Outcome listInBulletins(RunContext& run, const Verdict& verdict) {
-  return stopOn(run.console, writeBulletinLine(run.bulletins, run.user, verdict.shownUploads,
-                                               verdict.shownDownloads));
+[[gnu::noinline]] Outcome listInBulletins(RunContext& run, StoredUser user,
+                                          const Verdict& verdict) {
+  if (dos::FileFailure f = writeBulletinLine(run.bulletins, storedName(user), verdict.shownUploads,
+                                             verdict.shownDownloads);
+      f.failed()) {
+    return stopOnFailure(run, f);
+  }
+  return Outcome::proceed();
 }
 
 // One record, in a straight line: read it, decide, report, list, write it to the new user file
-// with the level the decision gives.
+// with the level the decision gives. Every step reads the record where the read buffer holds it,
+// and the new user file gets its stored bytes with the level byte set.
 Outcome processRecord(RunContext& run) {
-  if (dos::Error e = readUser(run.userFile, run.user); e != dos::kOk) {
+  std::span<const uint8_t> read;
+  if (dos::Error e = readStoredUser(run.userFile, read); e != dos::kOk) {
     return failedOperation(run.console, e, "read", kUserFileName);
   }
+  const StoredUser user = read.first<kUserRecordSize>();
   ++run.counts.read;
-  const Verdict verdict = decide(run.user, run.config);
+  const RatioFields fields = ratioFieldsOf(user);
+  const Verdict verdict = decide(fields, run.config);
   if (verdict.standing == Standing::kViolator || verdict.standing == Standing::kReinstated) {
-    if (Outcome o = reportRecord(run, verdict); o.stops()) return o;
+    if (Outcome o = reportRecord(run, user, verdict); o.stops()) return o;
   }
   if (verdict.listed) {
-    if (Outcome o = listInBulletins(run, verdict); o.stops()) return o;
+    if (Outcome o = listInBulletins(run, user, verdict); o.stops()) return o;
   }
   if (!run.rewriteActive) return Outcome::proceed();
   run.progress.write(run.console);
   if (Outcome o = breakOutcome(run.console); o.stops()) return o;
-  if (run.user.accessLevel != verdict.level) ++run.counts.changed;
-  run.user.accessLevel = verdict.level;
-  return stopOn(run.console, dos::failureOf(writeUser(run.temporaryUserFile.file, run.user),
-                                            "write", run.temporaryUserFile.file));
+  if (fields.accessLevel != verdict.level) ++run.counts.changed;
+  dos::File& written = run.temporaryUserFile.file;
+  if (dos::Error e = writeStoredUser(written, user, verdict.level); e != dos::kOk) {
+    return stopOnFailure(run, dos::failureOf(e, "write", written));
+  }
+  return Outcome::proceed();
 }
 
 Outcome recordLoop(RunContext& run) {

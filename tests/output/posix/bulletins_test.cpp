@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -275,9 +276,36 @@ TEST_F(BulletinTest, NameColumnShowsTwentySixBytesWithNulAsSpace) {
 }
 
 // A counter as its 4-character column: spaces in front, or its first 4 characters.
-std::string counterColumn(int value) {
+std::string counterColumn(int32_t value) {
   const std::string digits = std::to_string(value);
   return digits.size() < 4 ? std::string(4 - digits.size(), ' ') + digits : digits.substr(0, 4);
+}
+
+// Every value a counter can be shown with, and the ends of the columns' 32-bit range, in both
+// columns, each as its decimal text would make it.
+TEST_F(BulletinTest, EveryCounterValueFillsItsColumnAsItsDecimalText) {
+  std::vector<int32_t> values = {
+      std::numeric_limits<int32_t>::min(), -1000000, -100000, 100000, 1000000,
+      std::numeric_limits<int32_t>::max()};
+  for (int32_t v = -32768; v <= 65535; ++v) values.push_back(v);
+  const UserRecord user = userNamed("COUNTED", 'H');
+  ASSERT_FALSE(openBulletins(bulletins, {}).failed());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int32_t downloads = values[values.size() - 1 - i];
+    ASSERT_FALSE(writeBulletinLine(bulletins, user, values[i], downloads).failed());
+  }
+  ASSERT_FALSE(closeBulletins(bulletins).failed());
+  ASSERT_FALSE(dos::putInPlace(bulletins.plain).failed());
+  ASSERT_FALSE(dos::putInPlace(bulletins.colour).failed());
+
+  const std::vector<std::string> plain = splitLines(readWholeFile("SKORV.bbs"));
+  ASSERT_EQ(plain.size(), kHeaderLines + values.size() + 1);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int32_t downloads = values[values.size() - 1 - i];
+    const std::string& line = plain[kHeaderLines + i];
+    ASSERT_EQ(line.substr(45, 4), counterColumn(values[i])) << "uploads " << values[i];
+    ASSERT_EQ(line.substr(62, 4), counterColumn(downloads)) << "downloads " << downloads;
+  }
 }
 
 // Listed users of every name length and counter width, through the write buffer's end many
