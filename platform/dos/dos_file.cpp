@@ -126,17 +126,17 @@ Error writeGathered(File& file, size_t count) {
 }
 
 // A full buffer: the file is long, and longer to come. Going past the reservation, it reserves
-// more; the first full buffer of a file written from its start makes its writes go past the
-// system's cache where the file system takes that. A file known to be long from the start (the
-// new user file, reserved at its whole length) gathers its full buffers for larger writes.
+// more. A file reserved long from its start (the new user file, at its whole length) goes past
+// the system's cache from its first full buffer on, where the file system takes that: its full
+// buffers are gathered into one of 1 MiB, and that is written.
 Error writeFullBuffer(File& file) {
   if (file.position > file.reservedTo) reserveSpace(file, 2 * file.position);
-  if (file.position == kWriteBufferSize && !file.writesDirect &&
+  if (file.position == kWriteBufferSize && file.reservedTo >= kLongFile && !file.writesDirect &&
       fileSystem().bypassCache(file.fd, true)) {
     file.writesDirect = true;
-    if (file.reservedTo >= kLongFile) file.directBuffer.resize(kLongFileBufferSize);
+    file.directBuffer.resize(kLongFileBufferSize);
   }
-  if (file.directBuffer.empty()) return writeBuffered(file, file.writeHeld);
+  if (!file.writesDirect) return writeBuffered(file, file.writeHeld);
   gather(file);
   if (file.directHeld < file.directBuffer.size()) return kOk;
   return writeGathered(file, file.directHeld);
@@ -220,26 +220,18 @@ Error flush(File& file) {
   if (file.writeHeld == 0 && file.directHeld == 0) return kOk;
   if (file.writeHeld == file.writeBuffer.size()) {
     if (const Error error = writeFullBuffer(file); error != kOk) return error;
-    if (file.directHeld == 0) return kOk;
   }
-  if (!file.writesDirect) return writeBuffered(file, file.writeHeld);
-  // The whole blocks past the cache, the part block after them through it.
-  if (!file.directBuffer.empty()) {
-    gather(file);
-    if (const Error error = writeGathered(file, file.directHeld - file.directHeld % kDirectBlock);
-        error != kOk) {
-      return error;
-    }
-    // The part block back in the write buffer, to go through the cache.
-    std::memcpy(file.writeBuffer.data(), file.directBuffer.data(), file.directHeld);
-    file.writeHeld = file.directHeld;
-    file.directHeld = 0;
-    file.directBuffer.release();
-  } else if (const Error error =
-                 writeBuffered(file, file.writeHeld - file.writeHeld % kDirectBlock);
-             error != kOk) {
+  if (!file.writesDirect) return file.writeHeld == 0 ? kOk : writeBuffered(file, file.writeHeld);
+  // The whole blocks gathered past the cache, the part block after them through it.
+  gather(file);
+  if (const Error error = writeGathered(file, file.directHeld - file.directHeld % kDirectBlock);
+      error != kOk) {
     return error;
   }
+  std::memcpy(file.writeBuffer.data(), file.directBuffer.data(), file.directHeld);
+  file.writeHeld = file.directHeld;
+  file.directHeld = 0;
+  file.directBuffer.release();
   file.writesDirect = false;
   if (file.writeHeld == 0) return kOk;
   (void)fileSystem().bypassCache(file.fd, false);

@@ -171,7 +171,7 @@ struct File {
   BlockBuffer writeBuffer;          // allocated whole at the first write
   size_t writeHeld = 0;             // bytes waiting in writeBuffer
   bool writesDirect = false;        // the writes go past the system's cache (see flush)
-  BlockBuffer directBuffer;         // a long file's full buffers gathered for one such write
+  BlockBuffer directBuffer;         // full buffers gathered for one write past the cache
   size_t directHeld = 0;            // bytes waiting in directBuffer, before those in writeBuffer
   uint64_t position = 0;            // logical position of the next read or write
   uint64_t size = 0;                // file size in bytes as known to this process
@@ -260,15 +260,16 @@ inline void commitWriteSpace(File& file, size_t used);
 [[nodiscard]] Error writeTextLine(File& file, std::string_view bytes);
 // Hands buffered bytes to the operating system. A short write: 101.
 //
-// A file written from its start that fills its buffer is long: from then on, where the file
-// system takes it, its full buffers go to the disk past the system's cache, which spares the
-// system making cache pages for them, copying them there and writing them out at the sync. The
-// buffer then always starts at an offset aligned to the blocks. A file reserved long from its
-// start (the new user file) gathers four full buffers into one of 1 MiB that the disk reads, the
-// program's stores going only to the buffer it fills: each write past the cache costs the system
-// about as much as copying 100 KiB, and on a virtual machine stores into memory the disk has just
-// read cost far more at times than one copy of it. A flush of a part buffer ends it: the whole
-// blocks held go past the cache, the part block after them and what is written later through it.
+// A file reserved long from its start (the new user file, see reserveSpace) and written from its
+// start goes to the disk past the system's cache from its first full buffer on, where the file
+// system takes that, which spares the system making cache pages for it, copying them there and
+// writing them out at the sync. Its full buffers are gathered into one of 1 MiB that the disk
+// reads: each write past the cache costs the system about as much as copying 100 KiB, and on a
+// virtual machine the program's stores into memory the disk has just read cost far more at times
+// than one copy of it, so they go only to the buffer they fill. The reports and bulletins stay in
+// the cache: written past it from their own buffers they made the night dearer at those times.
+// A flush ends it: the whole blocks gathered go past the cache, the part block after them and
+// what is written later through it.
 [[nodiscard]] Error flush(File& file);
 // Reserves disk space for the file up to `bytes` bytes, without changing its size, where the file
 // system can and the disk has ample room (four times that and 64 MiB more): the writes that follow

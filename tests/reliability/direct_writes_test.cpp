@@ -23,24 +23,23 @@ constexpr size_t kRecord = 176;
 
 struct LengthCase : test_support::NamedCase {
   size_t length;
-  bool pastTheCache;      // the file is long enough for its writes to go past the cache
-  uint64_t reserved = 0;  // asked for at the start, as for the new user file
+  uint64_t reserved;  // asked for at the start: long for the new user file
+  bool pastTheCache;  // the file's writes go past the cache
 };
 
+// The new user file's lengths, its records straddling the 1 MiB buffers gathered; and reports,
+// long or not, which stay in the cache.
 constexpr LengthCase kLengths[] = {
-    {{"Empty"}, 0, false},
-    {{"ABlock"}, kDirectBlock, false},
-    {{"OneByteShortOfABuffer"}, kBuffer - 1, false},
-    {{"ExactlyABuffer"}, kBuffer, true},
-    {{"OneBytePastABuffer"}, kBuffer + 1, true},
-    {{"ABlockPastABuffer"}, kBuffer + kDirectBlock, true},
-    {{"ManyBuffersAndAPartBlock"}, 5 * kBuffer + 3 * kDirectBlock + 99, true},
-    // A file reserved long goes on from its first buffer in larger ones, records straddling them.
-    {{"LongFileShortOfItsSecondBuffer"}, kBuffer + kLongBuffer - 1, true, kLongReservation},
-    {{"LongFileOfManyLargeBuffers"},
-     kBuffer + 3 * kLongBuffer + 5 * kDirectBlock + 7,
-     true,
-     kLongReservation},
+    {{"Empty"}, 0, kLongReservation, false},
+    {{"ABlock"}, kDirectBlock, kLongReservation, false},
+    {{"OneByteShortOfABuffer"}, kBuffer - 1, kLongReservation, false},
+    {{"ExactlyABuffer"}, kBuffer, kLongReservation, true},
+    {{"OneBytePastABuffer"}, kBuffer + 1, kLongReservation, true},
+    {{"ABlockPastABuffer"}, kBuffer + kDirectBlock, kLongReservation, true},
+    {{"ShortOfTheFirstGathered"}, kLongBuffer - 1, kLongReservation, true},
+    {{"ExactlyTheFirstGathered"}, kLongBuffer, kLongReservation, true},
+    {{"ManyGatheredAndAPartBlock"}, 3 * kLongBuffer + 5 * kDirectBlock + 7, kLongReservation, true},
+    {{"AReportOfManyBuffers"}, 5 * kBuffer + 3 * kDirectBlock + 99, 0, false},
 };
 
 std::string bytesOf(size_t length) {
@@ -81,19 +80,15 @@ TABLE_TEST(DirectWrites, LeaveTheFileExactlyAsWritten, kLengths) {
   // Past the cache from the first full buffer on, and through it again for the part block.
   EXPECT_EQ(countOf(asked, "bypassCache"),
             c.pastTheCache ? (c.length % kDirectBlock ? 2u : 1u) : 0u);
-  // Nothing is written twice: one write a buffer, and one for each part of the last.
-  const size_t buffers = c.reserved == 0 || c.length < kBuffer
-                             ? c.length / kBuffer
-                             : 1 + (c.length - kBuffer) / kLongBuffer;
-  EXPECT_LE(countOf(asked, "writeAt"), buffers + 2);
+  // Nothing is written twice: one write a buffer gathered, and one for each part of the last.
+  const size_t writes = c.pastTheCache ? c.length / kLongBuffer : c.length / kBuffer;
+  EXPECT_LE(countOf(asked, "writeAt"), writes + 2);
 }
 
 // A file system that refuses to take the writes past its cache gets them through it.
 constexpr LengthCase kLongLengths[] = {
-    {{"ExactlyABuffer"}, kBuffer, true},
-    {{"OneBytePastABuffer"}, kBuffer + 1, true},
-    {{"ManyBuffersAndAPartBlock"}, 5 * kBuffer + 3 * kDirectBlock + 99, true},
-    {{"LongFileOfManyLargeBuffers"}, kBuffer + 3 * kLongBuffer + 7, true, kLongReservation},
+    {{"ExactlyABuffer"}, kBuffer, kLongReservation, true},
+    {{"ManyGatheredAndAPartBlock"}, 3 * kLongBuffer + 5 * kDirectBlock + 7, kLongReservation, true},
 };
 
 TABLE_TEST(RefusedDirectWrites, GoThroughTheCache, kLongLengths) {
@@ -122,6 +117,7 @@ TEST(DirectWrites, ALongWriteAfterTheFirstBufferGoesThroughTheBuffers) {
     UseFileSystem use(disk);
     File file;
     ASSERT_EQ(createFresh(file, "SKORV.RPT"), kOk);
+    reserveSpace(file, kLongReservation);
     // The first buffer filled a block at a time: it goes past the cache, the buffer then empty.
     for (size_t at = 0; at < kBuffer; at += kDirectBlock) {
       ASSERT_EQ(write(file, std::string_view(bytes).substr(at, kDirectBlock)), kOk);

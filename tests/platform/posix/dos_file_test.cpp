@@ -517,13 +517,14 @@ TEST_F(DosFile, ALongFileReservesAheadAndGivesBackTheRestAtClose) {
   EXPECT_EQ(contents("SKORV.RPT"), all);
 }
 
-// On the system's disk a long file's writes go past the cache where the file system takes that,
-// and the file comes out exactly as written, its last part block included.
+// On the system's disk the writes of a file reserved long go past the cache where the file system
+// takes that, and the file comes out exactly as written, its last part block included.
 TEST_F(DosFile, ALongFileWrittenPastTheCacheComesOutAsWritten) {
   const Bytes all = randomBytes(kBuffer + 3 * 1024 * 1024 + 4096 + 99, 9);
   File f;
   ASSERT_EQ(createFresh(f, "USER.CTL"), kOk);
-  reserveSpace(f, all.size());
+  // Reserved long, as the new user file is; what is not filled is given back at the close.
+  reserveSpace(f, 64 << 20);
   bool wentPast = false;
   for (size_t at = 0; at < all.size(); at += kRecord) {
     ASSERT_EQ(write(f, std::span(all).subspan(at, std::min(kRecord, all.size() - at))), kOk);
