@@ -155,7 +155,7 @@ std::string readFile(MemoryDisk& disk, std::vector<std::string>& asked, size_t r
   EXPECT_EQ(openForReading(file, "USER.CTL"), kOk);
   while (!atEnd(file)) {
     std::span<const uint8_t> record;
-    const size_t length = std::min<uint64_t>(kRecord, file.size - file.position);
+    const auto length = static_cast<size_t>(std::min<uint64_t>(kRecord, file.size - file.position));
     if (readInPlace(file, length, record) != kOk) {
       ADD_FAILURE() << "read failed at " << read.size();
       break;
