@@ -96,16 +96,20 @@ void appendToBuffer(File& file, std::span<const uint8_t> bytes) {
   std::memcpy(takeBufferSpace(file, bytes.size()), bytes.data(), bytes.size());
 }
 
-// Writes the first `count` bytes of the write buffer where the position less the bytes held says,
-// and keeps the rest at the buffer's start.
-Error writeBuffered(File& file, size_t count) {
-  const uint64_t offset = file.position - file.writeHeld;
-  const Error error =
-      writeAll(file, std::span<const uint8_t>(file.writeBuffer.data(), count), offset);
+// Writes the first `count` of the `held` bytes of `buffer`, which lie at `offset` in the file, and
+// keeps the rest at the buffer's start.
+Error writeFront(const File& file, BlockBuffer& buffer, size_t& held, uint64_t offset,
+                 size_t count) {
+  const Error error = writeAll(file, std::span<const uint8_t>(buffer.data(), count), offset);
   // Written, or lost with the error reported: never written twice.
-  file.writeHeld = error != kOk ? 0 : file.writeHeld - count;
-  std::memmove(file.writeBuffer.data(), file.writeBuffer.data() + count, file.writeHeld);
+  held = error != kOk ? 0 : held - count;
+  std::memmove(buffer.data(), buffer.data() + count, held);
   return error;
+}
+
+// The write buffer's first `count` bytes, where the position less the bytes held says.
+Error writeBuffered(File& file, size_t count) {
+  return writeFront(file, file.writeBuffer, file.writeHeld, file.position - file.writeHeld, count);
 }
 
 // Moves the write buffer's bytes to the end of those gathered for the next write past the cache.
@@ -115,14 +119,10 @@ void gather(File& file) {
   file.writeHeld = 0;
 }
 
-// Writes the first `count` bytes gathered, and keeps the rest at the start.
+// The first `count` bytes gathered, which lie before those in the write buffer.
 Error writeGathered(File& file, size_t count) {
-  const uint64_t offset = file.position - file.writeHeld - file.directHeld;
-  const Error error =
-      writeAll(file, std::span<const uint8_t>(file.directBuffer.data(), count), offset);
-  file.directHeld = error != kOk ? 0 : file.directHeld - count;
-  std::memmove(file.directBuffer.data(), file.directBuffer.data() + count, file.directHeld);
-  return error;
+  return writeFront(file, file.directBuffer, file.directHeld,
+                    file.position - file.writeHeld - file.directHeld, count);
 }
 
 // A full buffer: the file is long, and longer to come. Going past the reservation, it reserves

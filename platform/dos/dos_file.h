@@ -116,8 +116,8 @@ class Descriptor {
   int value_ = -1;
 };
 
-// The unit of a write past the system's cache (FileSystem::bypassCache): its length, its offset
-// in the file and its place in memory are multiples of this.
+// The unit of a read or write past the system's cache (FileSystem::bypassCache): its length, its
+// offset in the file and its place in memory are multiples of this.
 inline constexpr size_t kDirectBlock = 4096;
 
 // A file's buffer: bytes aligned to kDirectBlock, so that they can go past the system's cache as
