@@ -360,14 +360,20 @@ TEST_F(DosFile, ReadLargerThanTheBufferWorks) {
 // A long file the system's cache does not hold is read past it where the file system takes that,
 // and every record comes out as stored, the last one short of a block included.
 TEST_F(DosFile, ALongFileNotInTheCacheIsReadPastItAsStored) {
-  const Bytes all = randomBytes(16 * 1024 * 1024 + 5 * kRecord, 4);
+  Bytes all = randomBytes(16 * 1024 * 1024 + 5 * kRecord, 4);
   put("USER.CTL", all);
   {
-    // Its pages written out and dropped from the cache.
-    const int fd = ::open("USER.CTL", O_RDONLY | O_CLOEXEC);
+    // Its pages written out and dropped from the cache; then a node changes one record, which
+    // only the cache holds yet: the read past the cache sees it all the same.
+    const int fd = ::open("USER.CTL", O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fdatasync(fd), 0);
     ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    const Bytes changed = randomBytes(kRecord, 5);
+    const size_t at = 3 * 1024 * 1024 + 7 * kRecord;
+    ASSERT_EQ(::pwrite(fd, changed.data(), kRecord, static_cast<off_t>(at)),
+              static_cast<ssize_t>(kRecord));
+    std::copy(changed.begin(), changed.end(), all.begin() + static_cast<long>(at));
     ::close(fd);
   }
   File f;
