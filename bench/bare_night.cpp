@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
   void* aligned = nullptr;
   check(posix_memalign(&aligned, kBlock, kChunk) == 0, "a buffer");
   char* buffer = static_cast<char*>(aligned);
-  std::memset(buffer, ' ', kChunk);
 
   int users = open("USER.CTL", O_RDONLY | O_CLOEXEC);
   check(users >= 0, "open USER.CTL");
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
   close(users);
 
   const char* texts[] = {"SKORV.RPT", "SKORVOFF.RPT", "SKORV.bbs", "SKORV.cbs"};
-  std::memset(buffer, ' ', kChunk);
+  std::memset(buffer, ' ', kChunk);  // the text's bytes
   for (const char* text : texts) writeNew(std::string("NEW.") + text, lengthOf(text), -1, buffer);
 
   move("USER.OLX", "ASIDE.OLX");
